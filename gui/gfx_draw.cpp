@@ -42,15 +42,14 @@ void check_numbers(const gfx_list& l, int count) {
             if (it.size() != 1) fail(ERR_LENGTH, __LINE__);
 }
 
-// A nested Style: one item or one for each; then each item in turn, its
-// own fault first, numbers again one or one for each.
-void check_style(const gfx_data& d, int count) {
-    const gfx_list& l = d.style;
+// A nested Style or FStyle: one item or one for each; then each item in
+// turn, its own fault first, numbers again one or one for each.
+void check_style(const gfx_list& l, const std::vector<int>& faults, int count) {
     if (l.kind != 2 && l.kind != 3) return check_numbers(l, count);
     uint64_t n = l.items.size();
     if (l.kind == 2 && n != 1 && n != uint64_t(count)) fail(ERR_LENGTH, __LINE__);
     for (uint64_t i = 0; i < n; i++) {
-        if (d.style_faults[i]) fail(d.style_faults[i], __LINE__);
+        if (faults[i]) fail(faults[i], __LINE__);
         uint64_t k = l.items[i].size();
         if (k > 1 && k != uint64_t(count)) fail(ERR_LENGTH, __LINE__);
     }
@@ -191,17 +190,30 @@ double gfx_number(const gfx_list& l, int i, int count, double otherwise) {
     return it.empty() ? otherwise : it[0];
 }
 
-double gfx_style_at(const gfx_data& d, int i, int count, double otherwise, int* object) {
-    const gfx_list& l = d.style;
-    *object = d.style_object;
+namespace {
+
+double style_item(const gfx_list& l, int whole, const std::vector<int>& objects, int i, int count, double otherwise,
+                  int* object) {
+    *object = whole;
     if (l.kind != 2 && l.kind != 3) return gfx_number(l, i, count, otherwise);
     if (l.items.empty()) return otherwise;
     // one item stands for every item; a numeric item is one number or one for each
     size_t k = l.items.size() == 1 ? 0 : std::min<size_t>(size_t(i), l.items.size() - 1);
-    *object = d.style_objects[k];
+    *object = objects[k];
     const std::vector<double>& it = l.items[k];
     if (it.empty()) return otherwise;
     return it.size() == 1 ? it[0] : it[std::min<size_t>(size_t(i), it.size() - 1)];
+}
+
+}  // namespace
+
+double gfx_style_at(const gfx_data& d, int i, int count, double otherwise, int* object) {
+    return style_item(d.style, d.style_object, d.style_objects, i, count, otherwise, object);
+}
+
+double gfx_fstyle_at(const gfx_data& d, int i, int count, double otherwise, int* object) {
+    double fs = style_item(d.fstyle, d.fstyle_object, d.fstyle_objects, i, count, otherwise, object);
+    return *object ? -2 : fs;
 }
 
 namespace {
@@ -310,14 +322,15 @@ void draw_polys(const gfx_data& d, int count, HDC dc, HRGN region) {
         if (!set.empty()) set_cell_origin(set[0]);
         scratch.clear();
         for (auto& q : set) scratch.push_back({rnd(to_px(q[1], false, false)), rnd(to_px(q[0], true, false))});
-        double fs = gfx_number(d.fstyle, i, count, -4);
+        int pattern = 0;
+        double fs = gfx_fstyle_at(d, i, count, -4, &pattern);
         int w = pen_width(d, i, count, 1);
         bool closed = fs != -4 && fs != -2 && fs != -1;
         // a picture fill is painted first; its polygon is also the hit region
         HRGN filled = 0;
-        if (d.fstyle_object && scratch.size() > 2) {
+        if (pattern && scratch.size() > 2) {
             filled = CreatePolygonRgn(scratch.data(), int(scratch.size()), 1);
-            if (dc) gfx_pattern_fill(dc, filled, d.fstyle_object);
+            if (dc) gfx_pattern_fill(dc, filled, pattern);
         }
         if (dc && !scratch.empty()) {
             item_tools t;
@@ -420,10 +433,11 @@ void draw_rects(const gfx_data& d, int count, HDC dc, HRGN region) {
             rx = std::fabs(to_px(q[1], false, true)), ry = std::fabs(to_px(q[0], true, true));
         }
         bool rounded = rx != 0 || ry != 0;
-        double fs = gfx_number(d.fstyle, i, count, -4);
-        if (dc && d.fstyle_object) {
+        int pattern = 0;
+        double fs = gfx_fstyle_at(d, i, count, -4, &pattern);
+        if (dc && pattern) {
             HRGN shape = rounded ? CreateRoundRectRgn(l, t, r, b, rnd(rx), rnd(ry)) : CreateRectRgn(l, t, r, b);
-            gfx_pattern_fill(dc, shape, d.fstyle_object);
+            gfx_pattern_fill(dc, shape, pattern);
             DeleteObject(shape);
         }
         if (dc) {
@@ -470,7 +484,8 @@ void draw_ellipses(int cls, const gfx_data& d, int count, HDC dc, HRGN region) {
             l = std::min(rnd(x), rnd(x + w)), r = std::max(rnd(x), rnd(x + w));
             t = std::min(rnd(y), rnd(y + h)), b = std::max(rnd(y), rnd(y + h));
         }
-        double fs = gfx_number(d.fstyle, v, count, -1);
+        int pattern = 0;
+        double fs = gfx_fstyle_at(d, v, count, -1, &pattern);
         int mode = 3;
         POINT ps{0, 0}, pe{0, 0};
         if (!(std::fabs(s - e) < 1e-14 || 2 * PI - std::fabs(s - e) < 1e-14)) {
@@ -479,7 +494,7 @@ void draw_ellipses(int cls, const gfx_data& d, int count, HDC dc, HRGN region) {
             ps = {int(cx + std::cos(s) * W / 2), int(cy - std::sin(s) * H / 2)};
             pe = {int(cx + std::cos(e) * W / 2), int(cy - std::sin(e) * H / 2)};
         }
-        if (dc && d.fstyle_object) {
+        if (dc && pattern) {
             // inside the outline the pen draws
             HRGN shape = CreateEllipticRgn(l, t, r, b);
             if (mode == 1 || mode == 2) {
@@ -491,7 +506,7 @@ void draw_ellipses(int cls, const gfx_data& d, int count, HDC dc, HRGN region) {
                 if (HRGN g = PathToRegion(m)) DeleteObject(shape), shape = g;
                 DeleteDC(m);
             }
-            if (mode != 0) gfx_pattern_fill(dc, shape, d.fstyle_object);
+            if (mode != 0) gfx_pattern_fill(dc, shape, pattern);
             DeleteObject(shape);
         }
         if (dc) {
@@ -633,10 +648,11 @@ int gfx_draw(int cls, const gfx_data& d, const gfx_frame& f, HDC dc, HRGN region
         if (d.size.size() > 1 && d.size.size() != size_t(count)) fail(ERR_LENGTH, __LINE__);
     }
     for (const gfx_list* l : {&d.fcol, &d.bcol, &d.fillcol}) check_colours(*l, count);
-    for (const gfx_list* l : {&d.lstyle, &d.lwidth, &d.fstyle, &d.start, &d.end, &d.arcmode, &d.halign, &d.valign,
+    for (const gfx_list* l : {&d.lstyle, &d.lwidth, &d.start, &d.end, &d.arcmode, &d.halign, &d.valign,
                               &d.marker_size, &d.circle_radius})
         check_numbers(*l, count);
-    check_style(d, count);
+    check_style(d.style, d.style_faults, count);
+    check_style(d.fstyle, d.fstyle_faults, count);
     // every coordinate converted once to find one beyond the 32-bit range
     overflow = false;
     if (!d.points.empty() && !d.points[0].empty()) set_cell_origin(d.points[0][0]);

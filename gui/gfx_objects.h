@@ -51,10 +51,11 @@ struct gfx_data {
     std::vector<gfx_picture> pictures;  // an Image's: one for every item, or one per item
     // FStyle or Marker Style naming a Bitmap, Icon or Metafile: its number, 0 for none
     int fstyle_object = 0, style_object = 0;
-    // A nested Style, each item resolved on its own (style.items holds a
-    // numeric item's numbers): the object an item names, 0 for none, and
-    // the error an item is refused with once the item count is known, 0 for none.
-    std::vector<int> style_objects, style_faults;
+    // A nested Style or FStyle, each item resolved on its own (the list's
+    // items hold a numeric item's numbers): the object an item names, 0 for
+    // none, and the error an item is refused with once the item count is
+    // known, 0 for none.
+    std::vector<int> style_objects, style_faults, fstyle_objects, fstyle_faults;
     int draw_mode = -1;  // the object's ROP2 (1-16); -1 when DrawMode is not set
 };
 
@@ -89,6 +90,8 @@ double gfx_number(const gfx_list& l, int i, int count, double otherwise);
 // Item i's Style: its number (otherwise when it gives none), and in *object
 // the picture object it names, 0 for none.
 double gfx_style_at(const gfx_data& d, int i, int count, double otherwise, int* object);
+// Item i's FStyle the same; an item naming a picture fills with it, its number ¯2.
+double gfx_fstyle_at(const gfx_data& d, int i, int count, double otherwise, int* object);
 
 // The object's Points, Size and Radius rewritten from one Coord to another
 // through its parent's pixels (Cell is left alone).

@@ -123,28 +123,28 @@ int picture_object(word v) {
     return cls == GFX_BITMAP || cls == GFX_ICON || cls == GFX_METAFILE ? k : 0;
 }
 
-// A nested Style: each item is what a whole Style may be, a name or
-// reference of a picture object, numbers or nothing; a nested item is
-// refused. Its faults wait for the item count, which is checked first.
-void style_items(word v, gfx_data* d) {
+// A nested Style or FStyle: each item is what a whole value may be, a
+// name or reference of a picture object, numbers or nothing; a nested item
+// is refused. Its faults wait for the item count, which is checked first.
+void style_items(word v, gfx_list* l, std::vector<int>* objects, std::vector<int>* faults) {
     if (rank_of(v) > 1) fail(ERR_RANK, __LINE__);
-    d->style = gfx_list{};
-    d->style.kind = rank_of(v) == 0 ? 3 : 2;
+    *l = gfx_list{};
+    l->kind = rank_of(v) == 0 ? 3 : 2;
     // a name is resolved through the workspace, which may move the value
     temps_node hv;
     temps_push(&hv, add_ref(as_pocket(v)));
     for (uint64_t i = 0, n = gui_count(hv.pocket); i < n; i++) {
         word item = gui_items(hv.pocket)[i];
-        d->style.items.emplace_back();
+        l->items.emplace_back();
         int object = 0, fault = 0;
         bool empty = is_pocket_word(item) && pocket_is_array(as_pocket(item)) && rank_of(item) <= 1 && !gui_count(item);
         if (!is_pocket_word(item) || is_nested(item)) fault = ERR_DOMAIN;
         else if (empty) {
         } else if (gui_is_text(item) || (is_pocket_word(item) && !is_num(item))) object = picture_object(item);
         else if (rank_of(item) > 1) fault = ERR_RANK;
-        else numbers(item, &d->style.items.back());
-        d->style_objects.push_back(object);
-        d->style_faults.push_back(fault);
+        else numbers(item, &l->items.back());
+        objects->push_back(object);
+        faults->push_back(fault);
     }
     temps_pop(&hv);
     release_slot(&hv.pocket);
@@ -220,6 +220,9 @@ void gfx_read_value(int cls, int id, word v, gfx_data* d) {
     } else if (id == fstyle) {
         // an object's name fills as a picture: kept as "no number"
         d->fstyle_object = 0;
+        d->fstyle_objects.clear();
+        d->fstyle_faults.clear();
+        if (is_nested(v)) return style_items(v, &d->fstyle, &d->fstyle_objects, &d->fstyle_faults);
         if (gui_is_text(v) || (is_pocket_word(v) && !is_num(v) && !is_nested(v))) {
             // a picture object fills; its style value is ¯2
             d->fstyle = gfx_list{};
@@ -241,7 +244,7 @@ void gfx_read_value(int cls, int id, word v, gfx_data* d) {
         d->style_object = 0;
         d->style_objects.clear();
         d->style_faults.clear();
-        if (is_nested(v)) return style_items(v, d);
+        if (is_nested(v)) return style_items(v, &d->style, &d->style_objects, &d->style_faults);
         // an empty vector, numeric or text, is no style, as an unset one reads
         bool empty = is_pocket_word(v) && pocket_is_array(as_pocket(v)) && pocket_rank(as_pocket(v)) <= 1 && !gui_count(v);
         if (empty || gui_is_text(v) || (is_pocket_word(v) && !is_num(v) && !is_nested(v))) {

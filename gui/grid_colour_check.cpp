@@ -6,15 +6,11 @@
 #include "error.h"
 #include "gui_model.h"
 
-namespace {
-
-[[noreturn]] void fail(int code, int line) { signal_error(code, 0, 0, "grid", line); }
-
-}  // namespace
+void grid_signal_refusal(int code, int line) { signal_error(uint32_t(code), 0, 0, "grid", line); }
 
 // A colour item as a colour value takes it: 0 the default, an empty vector
 // none, a negative number a system colour, or red, green and blue.
-void grid_check_colour(word v) {
+void grid_check_colour(word v, grid_refusal fail) {
     if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) fail(ERR_DOMAIN, __LINE__);
     pocket* p = as_pocket(v);
     unsigned t = pocket_type(p);
@@ -40,7 +36,7 @@ void grid_check_colour(word v) {
         if (!whole_in(i, 0, 255)) fail(ERR_DOMAIN, __LINE__);
 }
 
-void grid_check_colour_list(word v) {
+void grid_check_colour_list(word v, grid_refusal fail) {
     // a namespace has no items, but is no list of colours either
     if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) fail(ERR_DOMAIN, __LINE__);
     pocket* p = as_pocket(v);
@@ -51,7 +47,7 @@ void grid_check_colour_list(word v) {
         for (uint64_t i = 0; i < count; i++) {
             word item = gui_items(v)[i];
             if (!is_pocket_word(item)) fail(ERR_DOMAIN, __LINE__);
-            grid_check_colour(item);
+            grid_check_colour(item, fail);
         }
         return;
     }

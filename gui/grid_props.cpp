@@ -50,7 +50,8 @@ bool is_size_link(int link) {
     return link == GL_CELL_WIDTHS || link == GL_CELL_HEIGHTS || link == GL_TITLE_WIDTH || link == GL_TITLE_HEIGHT;
 }
 
-[[noreturn]] void fail(int code, int line) { signal_error(code, 0, 0, "grid", line); }
+// a value's refusal says its place in the argument list
+[[noreturn]] void fail(int code, int line) { gui_class_refuse(uint32_t(code), line); }
 
 bool simple_numeric(word v) {
     if (!is_pocket_word(v)) return false;
@@ -74,7 +75,8 @@ void check_char_property(word v) {
     if (!gui_is_text(v) || gui_count(v) > 1) fail(ERR_DOMAIN, __LINE__);
 }
 
-void stage(int id, word value) {
+// One value's own checks, run as the argument list meets it and again as it is staged.
+void check(int id, word value) {
     if (id < 0) return;
     switch (id) {
         case 6: {
@@ -107,8 +109,8 @@ void stage(int id, word value) {
             if (!whole_numbers(value)) fail(ERR_DOMAIN, __LINE__);
             return;
         case 420: grid_check_input_properties(0, value); return;
-        case 250: case 251: case 266: case 267: case 258: grid_check_colour_list(value); return;
-        case 272: grid_check_colour(value); return;
+        case 250: case 251: case 266: case 267: case 258: grid_check_colour_list(value, fail); return;
+        case 272: grid_check_colour(value, fail); return;
         case 273: case 274: {   // SelectionColorAlpha, SelectionBorderWidth: one or two bytes
             if (!is_pocket_word(value) || !pocket_is_array(as_pocket(value))) fail(ERR_DOMAIN, __LINE__);
             if (pocket_rank(as_pocket(value)) > 1) fail(ERR_RANK, __LINE__);
@@ -383,8 +385,8 @@ pocket* method(int n, int event, word message, int* handled) {
     }
 }
 
-const gui_class_hook row = {stage, nullptr, nullptr, get, method, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr};
+const gui_class_hook row = {check, nullptr, nullptr, get, method, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, check};
 
 }  // namespace
 

@@ -68,9 +68,11 @@ void grid_install();
 void grid_check_input_properties(int n, word v);
 // One colour (DOMAIN, RANK or LENGTH ERROR when it is none), and a list of
 // colours for the title colour properties: nested, one colour an item, or
-// simple system colours.
-void grid_check_colour(word v);
-void grid_check_colour_list(word v);
+// simple system colours. fail signals the refusal (a property's names its place).
+using grid_refusal = void (*)(int code, int line);
+[[noreturn]] void grid_signal_refusal(int code, int line);
+void grid_check_colour(word v, grid_refusal fail = grid_signal_refusal);
+void grid_check_colour_list(word v, grid_refusal fail = grid_signal_refusal);
 // A property kept as given was stored on object n: a Grid moves it into its record.
 void grid_property_stored(int n, int id);
 

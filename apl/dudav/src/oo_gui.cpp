@@ -18,6 +18,9 @@ namespace {
 
 word* items_of(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 
+// "There was an error processing the property at position %i of the right argument"
+constexpr int32_t MSG_PROPERTY_AT = 71;
+
 // A class records the GUI class it stands for as a one-item int32 vector
 // where an object keeps its (number serial) link.
 constexpr uint64_t MARK_ITEMS = 1;
@@ -105,13 +108,16 @@ void oo_gui_construct(word instance, word arg, word owner, int code) {
         if (pocket_kind_of(a) != KIND_NESTED_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 777);
         for (uint64_t i = 0; i < n; i++) {
             word pair = items_of(arg)[i];
+            // a pair's place counts as in the list the object is made from, its class at 0
+            int at = i < uint64_t(INT32_MAX) ? int(i + 1) : INT32_MAX;
             if (!is_pocket_word(pair) || pocket_kind_of(as_pocket(pair)) != KIND_NESTED_ARRAY)
-                signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 798);
-            if (pocket_rank(as_pocket(pair)) != 1) signal_error(ERR_RANK, 0, 0, "oo_ctors", 799);
-            if (pocket_element_count(as_pocket(pair)) != 2) signal_error(ERR_LENGTH, 0, 0, "oo_ctors", 800);
+                signal_error(ERR_DOMAIN, MSG_PROPERTY_AT, 0, "oo_ctors", 798, at);
+            if (pocket_rank(as_pocket(pair)) != 1) signal_error(ERR_RANK, MSG_PROPERTY_AT, 0, "oo_ctors", 799, at);
+            if (pocket_element_count(as_pocket(pair)) != 2)
+                signal_error(ERR_LENGTH, MSG_PROPERTY_AT, 0, "oo_ctors", 800, at);
             word name = items_of(pair)[0];
-            if (!is_char_text(name)) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 804);
-            if (pocket_rank(as_pocket(name)) > 1) signal_error(ERR_RANK, 0, 0, "oo_ctors", 805);
+            if (!is_char_text(name)) signal_error(ERR_DOMAIN, MSG_PROPERTY_AT, 0, "oo_ctors", 804, at);
+            if (pocket_rank(as_pocket(name)) > 1) signal_error(ERR_RANK, MSG_PROPERTY_AT, 0, "oo_ctors", 805, at);
         }
     }
     // the pairs that go to the object, in their order
