@@ -269,13 +269,15 @@ void take_rect(int32_t n, const RECT& r) {
 
 pocket* ole_member_value(pocket* ns, int n, pocket* node);
 bool ole_member_assign(pocket* ns, int n, pocket* node);
+bool ole_member_known(pocket* ns, int n, pocket* node);
 pocket* ole_member_index(pocket* ns, int n, pocket* node, word items);
 bool ole_member_index_set(pocket* ns, int n, pocket* node, word items);
 
 namespace {
 const gui_class_hook row = {stage,           commit,           created,           get,
                             method,          destroyed,        nullptr,           ole_member_value,
-                            ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name};
+                            ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name,
+                            ole_member_known};
 }
 
 int ocx_control_create(int32_t n, ole_client_record* cls) {

@@ -286,6 +286,7 @@ void module_hook(uint32_t code) {
 
 pocket* ole_member_value(pocket* ns, int n, pocket* node);
 bool ole_member_assign(pocket* ns, int n, pocket* node);
+bool ole_member_known(pocket* ns, int n, pocket* node);
 pocket* ole_member_index(pocket* ns, int n, pocket* node, word items);
 bool ole_member_index_set(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
@@ -310,7 +311,8 @@ const gui_class_hook root_row = {nullptr, nullptr, nullptr, root_get, tlib_root_
 
 const gui_class_hook row = {stage,          commit,           created,         get,
                             ole_object_method, destroyed,     ole_clients_listen, ole_member_value,
-                            ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name};
+                            ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name,
+                            ole_member_known};
 }
 
 // Hosted controls keep a record of the same shape, so that member calls,

@@ -297,6 +297,16 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
     return f;
 }
 
+// Whether the object answers to the name, asked of its dispatch: reading
+// the member would allocate, and a server of this workspace runs its code.
+bool ole_member_known(pocket*, int n, pocket* node) {
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(node, name)) return false;
+    return known_function(d, name, &id) >= 0 || ole_member_dispid(d, name, &id) == S_OK;
+}
+
 bool ole_member_assign(pocket*, int n, pocket* node) {
     IDispatch* d = ole_dispatch_of_object(n);
     char16_t name[NAME_UNITS];

@@ -917,11 +917,20 @@ word selassi_target_positions(pocket* node) {
         if (pocket* m = selprop_level_member(current_space(), node)) {
             node = m;
             selprop_target(node, selprop_bracketed());
-        } else if (selmember_target(node_owner_space(node), node)) {
-            // a member of a GUI object: its value waits in a holder, as a property's
-            selassi_target_offset = target_marks = 0;
-            node = selmember_holder(node);
-            target_marks = whole;
+        } else {
+            // an object's class may ask the object whether the name is its member
+            temps_node hn;
+            temps_push(&hn, add_ref(node));
+            bool member = selmember_target(node_owner_space(node), node);
+            temps_pop(&hn);
+            node = as_pocket(hn.pocket);
+            node->ref_count--;  // name nodes belong to their namespace
+            if (member) {
+                // a member of a GUI object: its value waits in a holder, as a property's
+                selassi_target_offset = target_marks = 0;
+                node = selmember_holder(node);
+                target_marks = whole;
+            }
         }
     }
     if (is_property_node(node)) {
