@@ -320,7 +320,9 @@ static void cs_common(bool has_left) {
         right.pocket = right.accessor = 0;
         temps_pop(&right);
     }
-    pocket* before = current_space();
+    // the frame and the path's walk allocate: the namespace left is held where the compactor sees it
+    temps_node before;
+    temps_push(&before, add_ref(current_space()));
     push_space_frame();
     if (is_pocket_word(Rarg.pocket) &&
         (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_INTERP_RECORD ||
@@ -335,7 +337,10 @@ static void cs_common(bool has_left) {
         uint64_t n = path_text_of(as_pocket(Rarg.pocket), text, PATH_TEXT_MAX);
         if (walk_path_text(text, n, 1, 0, nullptr, nullptr) < 0) signal_error(ERR_VALUE, 0, 0, SRC, 672);
     }
-    if (current_space() == before) {
+    bool same = current_space() == as_pocket(before.pocket);
+    temps_pop(&before);
+    release_slot(&before.pocket);
+    if (same) {
         pop_space_frame();
     } else {
         // the function's names follow; until they have, an error lets the
