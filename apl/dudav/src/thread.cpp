@@ -87,7 +87,8 @@ void number_at(pocket* p, uint64_t i, double* out) { *out = num_at(p, i); }
 
 // Threads mostly end in the order they were made: a deque drops them from
 // its front without moving the rest.
-std::deque<apl_thread*> list;   // creation order; thread 0 first
+// never destroyed: threads still alive at exit keep their records to the end
+std::deque<apl_thread*>& list = *new std::deque<apl_thread*>;   // creation order; thread 0 first
 apl_thread* running_thread = nullptr;
 // What an ended thread leaves: freed by the next thread to run, once the
 // ended thread's stack is no longer in use.
@@ -734,7 +735,7 @@ namespace thread_core {
 
 // A thread that ends while others wait for it in ⎕TSYNC keeps its record
 // (with its result) until they have taken it.
-std::vector<apl_thread*> kept;
+std::vector<apl_thread*>& kept = *new std::vector<apl_thread*>;
 apl_thread* kept_thread(uint32_t n) {
     for (apl_thread* t : kept)
         if (t->number == n) return t;

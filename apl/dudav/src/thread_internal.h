@@ -100,14 +100,14 @@ struct apl_thread {
     uint32_t children = 0;       // threads this one spawned that have not ended
 };
 
-extern std::deque<apl_thread*> list;    // creation order; thread 0 first
+extern std::deque<apl_thread*>& list;    // creation order; thread 0 first
 // The place of the thread numbered n in the list, or SIZE_MAX.
 size_t list_index(uint32_t n);
 extern apl_thread* running_thread;
 // The thread whose machine stack runs while thread_run_as lends another
 // thread out, else nullptr: no switch may happen then.
 extern apl_thread* lent_from;
-extern std::vector<apl_thread*> kept;   // ended, kept for their ⎕TSYNC waiters
+extern std::vector<apl_thread*>& kept;   // ended, kept for their ⎕TSYNC waiters
 extern uint32_t next_number;            // where the search for a free number starts
 
 double num_at(pocket* p, uint64_t i);
