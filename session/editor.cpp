@@ -399,14 +399,20 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
     return key;
 }
 
-int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
-                            uint32_t kind, int syntax, uint32_t checksum, int64_t mtime) {
+int editor_find_file_window(const char32_t* path, size_t n) {
     std::u32string nm(path, n);
     for (edit_window* w : windows)
         if (w->file && w->name == nm) {
             current_key = w->key;
             return w->key;
         }
+    return 0;
+}
+
+int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
+                            uint32_t kind, int syntax, uint32_t checksum, int64_t mtime) {
+    std::u32string nm(path, n);
+    if (int key = editor_find_file_window(path, n)) return key;
     int key = lowest_free_key();
     if (key < 0) return -1;
     auto* w = new edit_window;

@@ -139,6 +139,8 @@ extern void (*editor_after_fix_hook)(const edit_window* w, int answer);
 extern void (*editor_link_renamed_hook)(const edit_window* w, const std::u32string& old_name);
 // A file's window is saved by this hook instead of a fix (true: it may close).
 extern bool (*editor_fix_file_hook)(edit_window* w);
+// The window open on the file of the path, made current; its key, 0 when none.
+int editor_find_file_window(const char32_t* path, size_t n);
 // A window on a file's lines (the path is its name); its key, as editor_open.
 int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
                             uint32_t kind, int syntax, uint32_t checksum, int64_t mtime);

@@ -108,8 +108,11 @@ void put_line(void* ctx, const char32_t* s, size_t n) {
     static_cast<std::vector<std::u32string>*>(ctx)->emplace_back(s, n);
 }
 
-// )ED of a path, and the file of an edit-only start: a window on its lines.
+// )ED of a path, and the file of an edit-only start: a window on its lines,
+// the path a file-backed variable. A window open on it already is taken as
+// it is, without reading the file again.
 int open_file(const char32_t* path, size_t n) {
+    if (int key = editor_find_file_window(path, n)) return key;
     std::vector<std::u32string> lines;
     edit_object_lines out{put_line, nullptr, 0, &lines};
     int kind = 0, syntax = 0;
@@ -138,7 +141,8 @@ bool fix_file(edit_window* w) {
     }
     w->file_checksum = checksum;
     w->file_mtime = mtime;
-    // the file is written: the text also becomes a variable, which keeps no link
+    // the file is written (the path's file-backed variable reads it); saved as
+    // text, the text also becomes a variable of its own, which keeps no link
     if (answer & SAVE_TEXT) return editor_save_as_text(w, edit_all_lines(&w->text));
     return true;
 }

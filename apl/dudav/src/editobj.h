@@ -115,14 +115,16 @@ void edit_object_link_follow(const char32_t* old_name, size_t n, const char32_t*
 // ---- script files opened by path ----
 // Reads the file for a window: its lines through out, the kind and syntax
 // its lines decide (16 and 0 when none), and the checksum and modification
-// time it was read with. 0, or the error number.
+// time it was read with; the path becomes a file-backed variable of the
+// root namespace. 0, or the error number.
 int edit_file_read(const char32_t* path, size_t n, edit_object_lines* out, int* kind, int* syntax,
                    uint32_t* checksum, int64_t* mtime);
 // Saves a file's window: the lines go through `save` (the question and the
 // write) with a link that remembers the file as the window read it, so a
 // file changed meanwhile is noticed; an answer that fixes then fixes the
 // file as ⎕FIX of its path would. 0 or the error number (-1: declined);
-// the answer, and the file's new checksum and time once written.
+// the answer, and the file's new checksum and time once written (the
+// path's file-backed variable takes them too).
 int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_lines* in, edit_link_save_fn save,
                    int* answer, uint32_t* checksum, int64_t* mtime);
 

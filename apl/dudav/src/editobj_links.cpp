@@ -451,6 +451,11 @@ void file_read_step(void* ctx) {
             pocket* line = as_pocket(link_items(as_pocket(hlines.pocket))[i]);
             put_chars(j->out, line, 0, pocket_element_count(line));
         }
+        // the path, as the link names it, becomes a variable of the root
+        // namespace whose value is read from the file
+        char32_t name[FILE_NAME_MAX + 1];
+        size_t k = file_link_name_copy(link_of_holder(hholder.pocket), name);
+        file_backed_variable_bind(name, k, hholder.pocket);
     }
     temps_release_above(hholder.link);
 }
@@ -498,6 +503,7 @@ void file_save_step(void* ctx) {
     if (!j->error && link && (*j->answer & 0x100)) {
         *j->checksum = uint32_t(pword(link, FL_CHECKSUM));
         *j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
+        file_backed_variable_written(j->path, j->n, &hholder.pocket);
     }
     bool fix = !j->error && (*j->answer & 0x200);
     temps_release_above(hholder.link);

@@ -829,6 +829,18 @@ pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder)
     return node;
 }
 
+void file_backed_variable_written(const char32_t* path, uint64_t n, word* holder_slot) {
+    push_space_frame();
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    pocket* node = symbol_lookup(path, n, ET_WCHAR32, lookup_no_insert, 0);
+    pop_space_frame();
+    pocket* written = link_of_holder(*holder_slot);
+    if (!node || !written || !is_file_backed(sn_value(node))) return;
+    pocket* link = as_pocket(pword(as_pocket(sn_value(node)), 7));
+    static const int fields[] = {FL_ENCODING, FL_LINE_END, FL_CHECKSUM, FL_MTIME_LOW, FL_MTIME_HIGH};
+    for (int f : fields) pword(link, f) = pword(written, f);
+}
+
 void linked_variable_value(word* slot) {
     pocket* ph = as_pocket(*slot);
     temps_node hh, hv;

@@ -150,9 +150,13 @@ inline bool is_file_backed(word v) {
     return is_pocket_word(v) && (as_pocket(v)->flags & 0xFFFF) == FILE_BACKED_FLAGS;
 }
 // The file's path becomes a name of the root namespace whose value is the
-// file: returns its node (not counted), nullptr without a link. Meant for
-// the editor opened on a file; the session's file window keeps the text in
-// the window instead (session/link_editor.cpp), so nothing calls it yet.
+// file: returns its node (not counted), nullptr without a link. Done when
+// an editor opens a file by its path (edit_file_read).
 pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder);
+// After the file of the path was written through the link in the holder
+// slot: the file-backed variable of that name, if any, takes what the write
+// left (checksum, time, encoding, line end), so that its next use reads the
+// new text without asking whether the file changed.
+void file_backed_variable_written(const char32_t* path, uint64_t n, word* holder_slot);
 // The value of a file-backed variable in the slot: the file's lines, read now.
 void linked_variable_value(word* slot);
