@@ -581,10 +581,12 @@ bool editor_fix(edit_window* w, int32_t code) {
     // development environment; unasked, only FX fixes it
     bool linked = editor_link_ask_hook && !editor_link_caption(w).empty();
     bool ask = linked && (t->modified != 0 || (code == -51 && remote_connected));
+    t->message.clear();
     int save = ask ? editor_link_ask_hook(w) : 0;
     if (linked && !ask && code != -51) changed = false;
     if (save & SAVE_CANCEL) {
-        t->message = U"Not fixed: the save was cancelled";
+        // the hook may have said why (a file that cannot be written)
+        if (t->message.empty()) t->message = U"Not fixed: the save was cancelled";
         return false;
     }
     if (save & SAVE_DISCARD) {

@@ -22,19 +22,33 @@ int save_through_link(uint64_t* holder_slot, uint64_t* lines_slot, int kind, int
     return link_save_prompt(holder_slot, lines_slot, kind, answer);
 }
 
+int refused_write = 0;  // the error of a write refused before the fix
+
 // Before the fix: only the question, nothing written (the answer is kept).
+// A fix whose file would refuse the write is cancelled: the workspace keeps
+// its definition, as the file does.
 int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
     *answer = 0;
     if (!link_of_holder(*holder_slot)) return 0;  // no file left to ask about
     *answer = link_save_question(*holder_slot, kind);
     // a plain No (an edit-only start) leaves both the workspace and the file
     if (*answer == 0) *answer = SAVE_DISCARD;
+    if ((*answer & SAVE_FIX) && (*answer & SAVE_WRITE)) {
+        refused_write = file_link_write_refusal(link_of_holder(*holder_slot));
+        if (refused_write) {
+            file_link_report_error(refused_write, LINK_NOTES);
+            *answer = SAVE_CANCEL;
+        }
+    }
     return -1;
 }
 
 int ask(edit_window* w) {
     int answer = 0;
+    refused_write = 0;
     edit_object_ask_linked(w->name.data(), w->name.size(), w->info.kind, ask_only, &answer);
+    if (refused_write) w->text.message = U"Not fixed: its file cannot be written";
+    refused_write = 0;
     return answer;
 }
 

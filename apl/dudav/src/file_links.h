@@ -49,6 +49,11 @@ int file_link_read(const char32_t* path, uint64_t length, word* holder_slot, wor
 // encoding and line end; 0 or an error number; *checksum gets the checksum
 // of what was written. Declining the UTF-8 question gives -1: nothing written.
 int file_link_write(pocket* link, word* lines_slot, unsigned flags, uint32_t* checksum);
+// What file_link_write would refuse before writing anything (the file or
+// its folder may not be written, a folder stands in its place): 0 or the
+// error number, nothing reported. A write let through may still fail (a
+// full disk, a character the encoding cannot hold).
+int file_link_write_refusal(pocket* link);
 // Whether the file changed since the link read or wrote it: checksum or
 // modification time differs, or an existing file's checksum is 0.
 bool link_file_changed(pocket* link, const char* path);
