@@ -37,7 +37,7 @@
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
                                      edit_object_reformat, edit_object_check, edit_object_set_monitors,
                                      edit_name_path_resolves, edit_object_monitors, edit_object_traces,
-                                     edit_object_set_traces};
+                                     edit_object_set_traces, edit_object_same};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_window_changed_hook)() = nullptr;
 void (*editor_beep_hook)() = nullptr;
@@ -376,6 +376,16 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
             if (!record_only) current_key = w->key;
             return w->key;
         }
+    // one window for one object: another name for it (#.N, a reference to
+    // a script's namespace) brings forward the window that shows it
+    for (edit_window* w : windows) {
+        bool script = (w->info.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE)) != 0;
+        if (w->text.window_kind == WK_EDIT && !w->file && editor_objects.same &&
+            editor_objects.same(w->name.data(), w->name.size(), script, name, n)) {
+            if (!record_only) current_key = w->key;
+            return w->key;
+        }
+    }
     int key = lowest_free_key();
     if (key < 0) return -1;
     auto* w = new edit_window;

@@ -76,6 +76,9 @@ struct editor_object_store {
     // A function's traced lines, as stops (null: none kept).
     long (*traces)(const char32_t* name, size_t n, long* lines, size_t cap);
     int (*set_traces)(const char32_t* name, size_t n, const long* lines, size_t count);
+    // Whether the name asked for leads to the object a window shows under
+    // another name, as edit_object_same (null: names alone are compared).
+    bool (*same)(const char32_t* shown, size_t n, bool script, const char32_t* asked, size_t m);
 };
 extern editor_object_store editor_objects;
 
@@ -90,7 +93,8 @@ void tracer_show_line(int key, long line);
 // Closes the trace window with the key (its frame left the stack).
 void tracer_close(int key);
 
-// Opens the name (a window already open on it becomes current instead).
+// Opens the name (a window already open on it, under this name or another
+// that leads to the same object, becomes current instead).
 // kind: the kind a new name gets (0: function); record_only: no frame.
 // → the window's key, 0 when nothing could be opened, −1 when every key
 // is taken (WINDOW LIMIT).

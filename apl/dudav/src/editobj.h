@@ -140,6 +140,10 @@ extern int (*session_editor_event_hook)(int event);
 // lines through out for 2. A handler that fails refuses (0).
 int edit_object_event(int event, const char32_t* name, size_t n, const char32_t* found, size_t fn,
                       edit_object_lines* in, edit_object_lines* out);
+// Whether the name asked for leads to the object that the name shown in a
+// window leads to (both read in the current namespace): the same name node,
+// or, for a window on a script, the namespace the script made.
+bool edit_object_same(const char32_t* shown, size_t n, bool script, const char32_t* asked, size_t m);
 // The editor's error trap and a dotted name's namespace, for its other files.
 uint32_t edit_run_trapped(void (*step)(void*), void* ctx);
 long edit_enter_name_space(const char32_t* s, size_t n);
