@@ -399,6 +399,7 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
         return 0;
     }
     w->syntax_mode = editor_initial_syntax(w->info.kind, w->info.read_only, w->loaded);
+    if (editor_link_ask_hook) editor_link_remember_reading(w);
     // a script shows its outline tree (when its kind's columns have the
     // tree's bit) and has every method checked
     bool script = (w->info.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE)) != 0;

@@ -34,9 +34,11 @@ struct edit_window {
     // How the text is coloured: 0 none, 1 APL, 2 JSON, 3 XML.
     int syntax_mode = 0;
     std::vector<std::u32string> loaded;  // the lines as last read from the workspace
-    // A window on a file opened by its path (the name is the path): the
-    // file's checksum and time as the window last read or wrote it.
+    // A window on a file opened by its path (the name is the path), or with
+    // link_reading on an item linked to a file: the file's checksum and time
+    // as the window last read or wrote it.
     bool file = false;
+    bool link_reading = false;
     uint32_t file_checksum = 0;
     int64_t file_mtime = 0;
     // The last syntax check: the lines it saw, which of them passed clean,

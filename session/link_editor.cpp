@@ -23,6 +23,7 @@ int save_through_link(uint64_t* holder_slot, uint64_t* lines_slot, int kind, int
 }
 
 int refused_write = 0;  // the error of a write refused before the fix
+const edit_window* asking = nullptr;  // the window asked about, when it keeps a reading
 
 // Before the fix: only the question, nothing written (the answer is kept).
 // A fix whose file would refuse the write is cancelled: the workspace keeps
@@ -30,7 +31,8 @@ int refused_write = 0;  // the error of a write refused before the fix
 int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
     *answer = 0;
     if (!link_of_holder(*holder_slot)) return 0;  // no file left to ask about
-    *answer = link_save_question(*holder_slot, kind);
+    *answer = asking ? link_save_question(*holder_slot, kind, &asking->file_checksum, &asking->file_mtime)
+                     : link_save_question(*holder_slot, kind);
     // a plain No (an edit-only start) leaves both the workspace and the file
     if (*answer == 0) *answer = SAVE_DISCARD;
     if ((*answer & SAVE_FIX) && (*answer & SAVE_WRITE)) {
@@ -46,7 +48,9 @@ int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
 int ask(edit_window* w) {
     int answer = 0;
     refused_write = 0;
+    asking = w->link_reading ? w : nullptr;
     edit_object_ask_linked(w->name.data(), w->name.size(), w->info.kind, ask_only, &answer);
+    asking = nullptr;
     if (refused_write) w->text.message = U"Not fixed: its file cannot be written";
     refused_write = 0;
     return answer;
@@ -71,6 +75,7 @@ void after_fix(const edit_window* cw, int answer) {
     int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, write_as_answered, &got,
                                     (answer & SAVE_WRITE) != 0);
     given_answer = 0;
+    if (!e && (answer & SAVE_WRITE)) editor_link_remember_reading(w);
     if (!e) return;
     // a fix stands; the note says the file was left as it was
     bool fixed = !answer || (answer & SAVE_FIX);
@@ -162,6 +167,11 @@ bool fix_file(edit_window* w) {
 }
 
 }  // namespace
+
+void editor_link_remember_reading(edit_window* w) {
+    if (w->file) return;  // a file's window keeps its own
+    w->link_reading = edit_object_link_reading(w->name.data(), w->name.size(), &w->file_checksum, &w->file_mtime);
+}
 
 std::u32string editor_link_caption(const edit_window* w) {
     char32_t path[1024];

@@ -87,6 +87,9 @@ int edit_object_set_traces(const char32_t* name, size_t n, const long* lines, si
 // items that names the name's node): its path into out (at most cap
 // characters); the length, 0 when the item is not linked.
 size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size_t cap);
+// The checksum and modification time with which the item's link last read
+// or wrote its file; false when the item is not linked.
+bool edit_object_link_reading(const char32_t* name, size_t n, uint32_t* checksum, int64_t* mtime);
 // Asks and writes: the lines in the slot go to the link's file (the save
 // question and the write, link_save_prompt of the session); 0 or an error.
 using edit_link_save_fn = int (*)(uint64_t* holder_slot, uint64_t* lines_slot, int kind, int* answer);

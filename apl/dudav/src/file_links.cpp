@@ -754,12 +754,16 @@ void linked_items_prune() {
     root_slot(RS_LINKED_ITEMS) = as_word(t);
 }
 
-bool link_file_changed(pocket* link, const char* path) {
+bool file_changed_since(const char* path, uint32_t checksum, int64_t mtime) {
     // a checksum of 0 proves nothing (an empty file, a file never read), and
     // a same-size rewrite can keep the checksum: the time tells those apart
     uint32_t now = file_content_checksum(path);
+    return now == 0 || now != checksum || file_mtime(path) != mtime;
+}
+
+bool link_file_changed(pocket* link, const char* path) {
     int64_t mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
-    return now == 0 || now != uint32_t(pword(link, FL_CHECKSUM)) || file_mtime(path) != mtime;
+    return file_changed_since(path, uint32_t(pword(link, FL_CHECKSUM)), mtime);
 }
 
 void file_link_set_written(pocket* link, uint32_t checksum, const char* path) {

@@ -57,6 +57,8 @@ int file_link_write_refusal(pocket* link);
 // Whether the file changed since the link read or wrote it: checksum or
 // modification time differs, or an existing file's checksum is 0.
 bool link_file_changed(pocket* link, const char* path);
+// The same against a reading kept elsewhere (a window's).
+bool file_changed_since(const char* path, uint32_t checksum, int64_t mtime);
 // After a write: the link takes the written checksum and the file's time.
 void file_link_set_written(pocket* link, uint32_t checksum, const char* path);
 // The link's file name as UTF-8 into buf (room bytes); its length in characters.
