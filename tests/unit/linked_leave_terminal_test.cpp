@@ -216,27 +216,41 @@ TEST_F(LinkedLeave, AScriptFixedFromAFileIsLinked) {
 // it again once the file may be written asks again, fixes and writes.
 TEST_F(LinkedLeave, AWriteTheFileRefusesCancelsTheFix) {
     ASSERT_FALSE(d.path.empty());
+    struct item {
+        std::string file, text, open, caption, edit, edited;
+        std::string check, before, after;  // typed at the session; shown before and after the fix
+        std::string changed;               // the file once written
+    };
+    const std::string sn = d.path + "/sn.apln";
+    const item function{fn, ORIGINAL, open, caption, edit, "r←x+1", "'=',(⊃⌽⎕NR'Un'),'='\r", "\n= r←x=\n",
+                        "\n= r←x+1=\n", changed};
+    const item script{sn, ":Namespace Sn\nv←1\n:EndNamespace\n", "⎕FIX 'file://" + sn + "'\r)ED Sn\r",
+                      " Sn in " + sn + " (Namespace)", DOWN + END + "2", "v←12", "'=',(⍕Sn.v),'='\r", "\n=1=\n",
+                      "\n=12=\n", ":Namespace Sn\nv←12\n:EndNamespace\n"};
     struct refusal {
         const char* what;
+        const item* it;
         bool folder_in_place;  // else the file's folder is gone
         bool asks_overwrite;   // the file is no longer as it was read
     };
     const refusal cases[] = {
-        {"a folder where the file was", true, true},
-        {"the file's folder gone", false, false},
+        {"a folder where the function's file was", &function, true, true},
+        {"the function's folder gone", &function, false, false},
+        {"a folder where the script's file was", &script, true, true},
     };
     for (const refusal& c : cases) {
+        const item& it = *c.it;
         std::filesystem::create_directories(d.path);
-        std::ofstream(fn, std::ios::binary) << ORIGINAL;
+        std::ofstream(it.file, std::ios::binary) << it.text;
         pty_session s(16, 130);
         ASSERT_TRUE(s.wait_ready()) << c.what;
-        s.type(open);
-        ASSERT_TRUE(s.wait_for(caption)) << c.what << "\n" << s.screen.text();
-        s.type(edit);
-        ASSERT_TRUE(s.wait_for("r←x+1")) << c.what << "\n" << s.screen.text();
+        s.type(it.open);
+        ASSERT_TRUE(s.wait_for(it.caption)) << c.what << "\n" << s.screen.text();
+        s.type(it.edit);
+        ASSERT_TRUE(s.wait_for(it.edited)) << c.what << "\n" << s.screen.text();
         if (c.folder_in_place) {
-            std::filesystem::remove(fn);
-            std::filesystem::create_directory(fn);
+            std::filesystem::remove(it.file);
+            std::filesystem::create_directory(it.file);
         } else {
             std::filesystem::remove_all(d.path);
         }
@@ -250,23 +264,23 @@ TEST_F(LinkedLeave, AWriteTheFileRefusesCancelsTheFix) {
         ASSERT_TRUE(s.wait_for("[o]OK")) << c.what << "\n" << s.screen.text();
         s.type("o");
         ASSERT_TRUE(s.wait_for("Not fixed: its file cannot be written")) << c.what << "\n" << s.screen.text();
-        EXPECT_TRUE(s.screen.contains((caption + " [modified]").c_str())) << c.what << "\n" << s.screen.text();
+        EXPECT_TRUE(s.screen.contains((it.caption + " [modified]").c_str())) << c.what << "\n" << s.screen.text();
         // the workspace kept the definition the file had
         s.type(QT);
-        ASSERT_TRUE(s.wait_until(gone, caption.c_str(), 5000)) << c.what << "\n" << s.screen.text();
-        s.type("'=',(⊃⌽⎕NR'Un'),'='\r");
-        ASSERT_TRUE(s.wait_for("\n= r←x=\n")) << c.what << "\n" << s.screen.text();
-        if (c.folder_in_place) std::filesystem::remove(fn);
+        ASSERT_TRUE(s.wait_until(gone, it.caption.c_str(), 5000)) << c.what << "\n" << s.screen.text();
+        s.type(it.check);
+        ASSERT_TRUE(s.wait_for(it.before)) << c.what << "\n" << s.screen.text();
+        if (c.folder_in_place) std::filesystem::remove(it.file);
         else std::filesystem::create_directories(d.path);
-        s.type(")ED Un\r");
-        ASSERT_TRUE(s.wait_for(caption)) << c.what << "\n" << s.screen.text();
-        s.type(edit + EP);
+        s.type(it.open.substr(it.open.find(")ED")));
+        ASSERT_TRUE(s.wait_for(it.caption)) << c.what << "\n" << s.screen.text();
+        s.type(it.edit + EP);
         ASSERT_TRUE(s.wait_for("1 Fix as code")) << c.what << "\n" << s.screen.text();
         s.type("1");
-        ASSERT_TRUE(s.wait_until(gone, caption.c_str(), 5000)) << c.what << "\n" << s.screen.text();
-        s.type("'=',(⊃⌽⎕NR'Un'),'='\r");
-        EXPECT_TRUE(s.wait_for("\n= r←x+1=\n")) << c.what << "\n" << s.screen.text();
-        EXPECT_EQ(read_file(fn), changed) << c.what;
+        ASSERT_TRUE(s.wait_until(gone, it.caption.c_str(), 5000)) << c.what << "\n" << s.screen.text();
+        s.type(it.check);
+        EXPECT_TRUE(s.wait_for(it.after)) << c.what << "\n" << s.screen.text();
+        EXPECT_EQ(read_file(it.file), it.changed) << c.what;
         s.type(")off\r");
         EXPECT_EQ(s.wait_exit(), 0) << c.what;
     }
