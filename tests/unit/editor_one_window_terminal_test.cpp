@@ -41,7 +41,7 @@ TEST(EditorOneWindow, AnotherNameForAnOpenObjectBringsItsWindowForward) {
         {"a function from #", "⎕FX 'r←g' 'r←1'\r", "g", " g (Function)", "#.g"},
     };
     for (const row& r : rows) {
-        pty_session s(20, 130);
+        pty_session s(20, 130, {"-DS"});  // every pocket moves at each allocation
         ASSERT_TRUE(s.wait_ready()) << r.what;
         s.type(r.setup + ")ED " + r.first + "\r");
         ASSERT_TRUE(s.wait_for(r.caption)) << r.what << "\n" << s.screen.text();

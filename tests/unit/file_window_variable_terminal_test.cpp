@@ -31,7 +31,8 @@ TEST(FileWindowVariable, AFileOpenedByItsPathBecomesAFileBackedVariable) {
     ASSERT_FALSE(d.path.empty());
     const std::string file = d.path + "/notes.txt", ws = d.path + "/fv";
     std::ofstream(file, std::ios::binary) << "one\ntwo\n";
-    pty_session s(16, 150);
+    // every pocket moves at each allocation: a pointer held across one shows
+    pty_session s(16, 150, {"-DS"});
     ASSERT_TRUE(s.wait_ready());
     s.type(")ED file://" + file + "\r");
     const std::string caption = " " + file + " (";
