@@ -654,8 +654,6 @@ bool name_well_formed(const char16_t* s) {
     return true;
 }
 
-// Every named node of an image of this build holds a name as above (a
-// tree's header holds U+FFFF alone).
 // A file-backed variable is named by its file's path, which is no APL name.
 bool holds_file_backed(image_check& c, pocket* node) {
     if (pocket_block_words(node) <= uint64_t(SN_VALUE) || pword(node, SN_VALUE) < SMALL_VALUE_LIMIT) return false;
@@ -663,6 +661,8 @@ bool holds_file_backed(image_check& c, pocket* node) {
     return v && pocket_kind_of(v) == KIND_PLACEHOLDER && (v->flags & 0xFFFF) == FILE_BACKED_FLAGS;
 }
 
+// Every named node of an image of this build holds a name as above (a
+// tree's header holds U+FFFF alone), or is a file-backed variable's.
 bool node_named_well(image_check& c, pocket* node) {
     if (!c.current || is_constant_node(node)) return true;
     uint64_t len = pocket_block_words(node);
