@@ -37,7 +37,7 @@
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
                                      edit_object_reformat, edit_object_check, edit_object_set_monitors,
                                      edit_name_path_resolves, edit_object_monitors, edit_object_traces,
-                                     edit_object_set_traces};
+                                     edit_object_set_traces, edit_object_same};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_window_changed_hook)() = nullptr;
 void (*editor_beep_hook)() = nullptr;
@@ -376,6 +376,16 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
             if (!record_only) current_key = w->key;
             return w->key;
         }
+    // one window for one object: another name for it (#.N, a reference to
+    // a script's namespace) brings forward the window that shows it
+    for (edit_window* w : windows) {
+        bool script = (w->info.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE)) != 0;
+        if (w->text.window_kind == WK_EDIT && !w->file && editor_objects.same &&
+            editor_objects.same(w->name.data(), w->name.size(), script, name, n)) {
+            if (!record_only) current_key = w->key;
+            return w->key;
+        }
+    }
     int key = lowest_free_key();
     if (key < 0) return -1;
     auto* w = new edit_window;
@@ -389,6 +399,7 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
         return 0;
     }
     w->syntax_mode = editor_initial_syntax(w->info.kind, w->info.read_only, w->loaded);
+    if (editor_link_ask_hook) editor_link_remember_reading(w);
     // a script shows its outline tree (when its kind's columns have the
     // tree's bit) and has every method checked
     bool script = (w->info.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE)) != 0;
@@ -399,14 +410,20 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
     return key;
 }
 
-int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
-                            uint32_t kind, int syntax, uint32_t checksum, int64_t mtime) {
+int editor_find_file_window(const char32_t* path, size_t n) {
     std::u32string nm(path, n);
     for (edit_window* w : windows)
         if (w->file && w->name == nm) {
             current_key = w->key;
             return w->key;
         }
+    return 0;
+}
+
+int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
+                            uint32_t kind, int syntax, uint32_t checksum, int64_t mtime) {
+    std::u32string nm(path, n);
+    if (int key = editor_find_file_window(path, n)) return key;
     int key = lowest_free_key();
     if (key < 0) return -1;
     auto* w = new edit_window;
@@ -575,10 +592,12 @@ bool editor_fix(edit_window* w, int32_t code) {
     // development environment; unasked, only FX fixes it
     bool linked = editor_link_ask_hook && !editor_link_caption(w).empty();
     bool ask = linked && (t->modified != 0 || (code == -51 && remote_connected));
+    t->message.clear();
     int save = ask ? editor_link_ask_hook(w) : 0;
     if (linked && !ask && code != -51) changed = false;
     if (save & SAVE_CANCEL) {
-        t->message = U"Not fixed: the save was cancelled";
+        // the hook may have said why (a file that cannot be written)
+        if (t->message.empty()) t->message = U"Not fixed: the save was cancelled";
         return false;
     }
     if (save & SAVE_DISCARD) {

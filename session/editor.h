@@ -34,9 +34,11 @@ struct edit_window {
     // How the text is coloured: 0 none, 1 APL, 2 JSON, 3 XML.
     int syntax_mode = 0;
     std::vector<std::u32string> loaded;  // the lines as last read from the workspace
-    // A window on a file opened by its path (the name is the path): the
-    // file's checksum and time as the window last read or wrote it.
+    // A window on a file opened by its path (the name is the path), or with
+    // link_reading on an item linked to a file: the file's checksum and time
+    // as the window last read or wrote it.
     bool file = false;
+    bool link_reading = false;
     uint32_t file_checksum = 0;
     int64_t file_mtime = 0;
     // The last syntax check: the lines it saw, which of them passed clean,
@@ -76,6 +78,9 @@ struct editor_object_store {
     // A function's traced lines, as stops (null: none kept).
     long (*traces)(const char32_t* name, size_t n, long* lines, size_t cap);
     int (*set_traces)(const char32_t* name, size_t n, const long* lines, size_t count);
+    // Whether the name asked for leads to the object a window shows under
+    // another name, as edit_object_same (null: names alone are compared).
+    bool (*same)(const char32_t* shown, size_t n, bool script, const char32_t* asked, size_t m);
 };
 extern editor_object_store editor_objects;
 
@@ -90,7 +95,8 @@ void tracer_show_line(int key, long line);
 // Closes the trace window with the key (its frame left the stack).
 void tracer_close(int key);
 
-// Opens the name (a window already open on it becomes current instead).
+// Opens the name (a window already open on it, under this name or another
+// that leads to the same object, becomes current instead).
 // kind: the kind a new name gets (0: function); record_only: no frame.
 // → the window's key, 0 when nothing could be opened, −1 when every key
 // is taken (WINDOW LIMIT).
@@ -139,6 +145,8 @@ extern void (*editor_after_fix_hook)(const edit_window* w, int answer);
 extern void (*editor_link_renamed_hook)(const edit_window* w, const std::u32string& old_name);
 // A file's window is saved by this hook instead of a fix (true: it may close).
 extern bool (*editor_fix_file_hook)(edit_window* w);
+// The window open on the file of the path, made current; its key, 0 when none.
+int editor_find_file_window(const char32_t* path, size_t n);
 // A window on a file's lines (the path is its name); its key, as editor_open.
 int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
                             uint32_t kind, int syntax, uint32_t checksum, int64_t mtime);

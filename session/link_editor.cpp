@@ -22,19 +22,37 @@ int save_through_link(uint64_t* holder_slot, uint64_t* lines_slot, int kind, int
     return link_save_prompt(holder_slot, lines_slot, kind, answer);
 }
 
+int refused_write = 0;  // the error of a write refused before the fix
+const edit_window* asking = nullptr;  // the window asked about, when it keeps a reading
+
 // Before the fix: only the question, nothing written (the answer is kept).
+// A fix whose file would refuse the write is cancelled: the workspace keeps
+// its definition, as the file does.
 int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
     *answer = 0;
     if (!link_of_holder(*holder_slot)) return 0;  // no file left to ask about
-    *answer = link_save_question(*holder_slot, kind);
+    *answer = asking ? link_save_question(*holder_slot, kind, &asking->file_checksum, &asking->file_mtime)
+                     : link_save_question(*holder_slot, kind);
     // a plain No (an edit-only start) leaves both the workspace and the file
     if (*answer == 0) *answer = SAVE_DISCARD;
+    if ((*answer & SAVE_FIX) && (*answer & SAVE_WRITE)) {
+        refused_write = file_link_write_refusal(link_of_holder(*holder_slot));
+        if (refused_write) {
+            file_link_report_error(refused_write, LINK_NOTES);
+            *answer = SAVE_CANCEL;
+        }
+    }
     return -1;
 }
 
 int ask(edit_window* w) {
     int answer = 0;
+    refused_write = 0;
+    asking = w->link_reading ? w : nullptr;
     edit_object_ask_linked(w->name.data(), w->name.size(), w->info.kind, ask_only, &answer);
+    asking = nullptr;
+    if (refused_write) w->text.message = U"Not fixed: its file cannot be written";
+    refused_write = 0;
     return answer;
 }
 
@@ -57,6 +75,7 @@ void after_fix(const edit_window* cw, int answer) {
     int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, write_as_answered, &got,
                                     (answer & SAVE_WRITE) != 0);
     given_answer = 0;
+    if (!e && (answer & SAVE_WRITE)) editor_link_remember_reading(w);
     if (!e) return;
     // a fix stands; the note says the file was left as it was
     bool fixed = !answer || (answer & SAVE_FIX);
@@ -108,8 +127,11 @@ void put_line(void* ctx, const char32_t* s, size_t n) {
     static_cast<std::vector<std::u32string>*>(ctx)->emplace_back(s, n);
 }
 
-// )ED of a path, and the file of an edit-only start: a window on its lines.
+// )ED of a path, and the file of an edit-only start: a window on its lines,
+// the path a file-backed variable. A window open on it already is taken as
+// it is, without reading the file again.
 int open_file(const char32_t* path, size_t n) {
+    if (int key = editor_find_file_window(path, n)) return key;
     std::vector<std::u32string> lines;
     edit_object_lines out{put_line, nullptr, 0, &lines};
     int kind = 0, syntax = 0;
@@ -138,12 +160,18 @@ bool fix_file(edit_window* w) {
     }
     w->file_checksum = checksum;
     w->file_mtime = mtime;
-    // the file is written: the text also becomes a variable, which keeps no link
+    // the file is written (the path's file-backed variable reads it); saved as
+    // text, the text also becomes a variable of its own, which keeps no link
     if (answer & SAVE_TEXT) return editor_save_as_text(w, edit_all_lines(&w->text));
     return true;
 }
 
 }  // namespace
+
+void editor_link_remember_reading(edit_window* w) {
+    if (w->file) return;  // a file's window keeps its own
+    w->link_reading = edit_object_link_reading(w->name.data(), w->name.size(), &w->file_checksum, &w->file_mtime);
+}
 
 std::u32string editor_link_caption(const edit_window* w) {
     char32_t path[1024];

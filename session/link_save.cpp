@@ -178,7 +178,7 @@ int link_write_lines(word* holder_slot, word* lines_slot, const char32_t* new_pa
     return e;
 }
 
-int link_save_question(word holder, int kind) {
+int link_save_question(word holder, int kind, const uint32_t* checksum, const int64_t* mtime) {
     pocket* link = link_of_holder(holder);
     if (!link) return SAVE_CANCEL;
     char32_t name[FILE_NAME_MAX + 1];
@@ -186,7 +186,8 @@ int link_save_question(word holder, int kind) {
     char path[4 * FILE_NAME_MAX + 8];
     file_link_path(link, path, sizeof path);
     // a file deleted since it was read counts as unchanged: writing recreates it
-    bool changed = file_mtime(path) >= 0 && link_file_changed(link, path);
+    bool changed = file_mtime(path) >= 0 &&
+                   (checksum ? file_changed_since(path, *checksum, *mtime) : link_file_changed(link, path));
     unsigned flags = SAVE_LINKED | (changed ? SAVE_FILE_CHANGED : 0) | (is_code_kind(kind) ? 0 : SAVE_NO_FIX);
     return save_file_content_dialog(name, n, flags);
 }

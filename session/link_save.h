@@ -55,8 +55,9 @@ bool is_code_kind(int kind);
 int save_file_content_dialog(const char32_t* path, size_t n, unsigned flags);
 
 // The save question alone for the link in the holder: the answer bits
-// (SAVE_CANCEL without a link).
-int link_save_question(word holder, int kind);
+// (SAVE_CANCEL without a link). The file counts as changed when it differs
+// from the link's reading, or from the one given (a window's).
+int link_save_question(word holder, int kind, const uint32_t* checksum = nullptr, const int64_t* mtime = nullptr);
 // The save of a linked text: asks and, when the answer holds SAVE_WRITE,
 // writes the lines through the link in the holder slot. 0 or the write's
 // error number (-1: the user declined the UTF-8 question, nothing written);

@@ -185,8 +185,9 @@ TEST_F(FileLinks, EncodingsLineEndsAndMarksAreReadAndWrittenBackAsFound) {
 }
 
 // The link's file written with the lines in a forked child that has no
-// right to override file modes (the tests may run as root): its result.
-int write_without_override(pocket* link, word* lines) {
+// right to override file modes (the tests may run as root): its result; or,
+// with trial, only what the write would refuse before writing.
+int write_without_override(pocket* link, word* lines, bool trial = false) {
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -199,7 +200,7 @@ int write_without_override(pocket* link, word* lines) {
         caps[0].inheritable &= ~dac;
         if (syscall(SYS_capset, &h, caps) != 0) _exit(250);
         uint32_t sum = 0;
-        _exit(file_link_write(link, lines, 0, &sum));
+        _exit(trial ? file_link_write_refusal(link) : file_link_write(link, lines, 0, &sum));
     }
     int status = -1;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -263,6 +264,48 @@ TEST_F(FileLinks, AFileInAReadOnlyFolderIsWrittenInPlaceWhenItMayBe) {
         size_t files = 0;
         for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
         EXPECT_EQ(files, 1u) << c.what;
+    }
+}
+
+// What a write refuses is known before anything is written, with the
+// write's own error; a write it lets through is done.
+TEST_F(FileLinks, AWritesRefusalIsKnownBeforeTheWrite) {
+    enum change { NONE, READ_ONLY, FOLDER_IN_PLACE, FILE_GONE, FOLDER_GONE, READ_ONLY_FOLDER };
+    struct refusal_case {
+        const char* what;
+        change made;
+        bool refused;
+    };
+    const refusal_case cases[] = {
+        {"a writable file", NONE, false},
+        {"a read-only file", READ_ONLY, true},
+        {"a folder in the file's place", FOLDER_IN_PLACE, true},
+        {"a file deleted since, its folder there", FILE_GONE, false},
+        {"the file's folder gone", FOLDER_GONE, true},
+        {"a deleted file's folder read-only", READ_ONLY_FOLDER, true},
+    };
+    int k = 0;
+    for (const refusal_case& c : cases) {
+        std::string folder = dir() + "/refusal" + std::to_string(k++), p = folder + "/r.apln";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << c.what;
+        write_bytes(p, "v←1\n");
+        release_slot(&holder.pocket);
+        ASSERT_EQ(read(p), 0) << c.what;
+        if (c.made == READ_ONLY) chmod(p.c_str(), 0444);
+        if (c.made == FOLDER_IN_PLACE || c.made == FILE_GONE || c.made == READ_ONLY_FOLDER) unlink(p.c_str());
+        if (c.made == FOLDER_IN_PLACE) mkdir(p.c_str(), 0755);
+        if (c.made == FOLDER_GONE) std::filesystem::remove_all(folder);
+        if (c.made == READ_ONLY_FOLDER) chmod(folder.c_str(), 0555);
+        temps_node lines;
+        temps_push(&lines, lines_vector({U"v←2"}));
+        int refusal = write_without_override(link(), &lines.pocket, true);
+        EXPECT_EQ(refusal != 0, c.refused) << c.what << ": " << refusal;
+        EXPECT_EQ(write_without_override(link(), &lines.pocket), refusal) << c.what;
+        temps_pop(&lines);
+        release_word(lines.pocket);
+        chmod(folder.c_str(), 0755);
+        chmod(p.c_str(), 0644);
+        if (!c.refused) EXPECT_EQ(read_bytes(p), "v←2\n") << c.what;
     }
 }
 

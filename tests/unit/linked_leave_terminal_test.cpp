@@ -25,7 +25,8 @@ namespace {
 const std::string EP = "\xef\xa0\x84",   // U+F804
                   S1 = "\xef\xa2\x8d",   // U+F88D
                   S2 = "\xef\xa2\x8e",   // U+F88E
-                  FX = "\xef\xa0\xb0";   // U+F830
+                  FX = "\xef\xa0\xb0",   // U+F830
+                  QT = "\xef\xa0\x80";   // U+F800
 const std::string END = "\x1b[F", DOWN = "\x1b[B", BS = "\x7f";
 const char* const QUESTION = "Only save file to disk";
 const std::string ORIGINAL = "r←Un x\nr←x\n";
@@ -210,40 +211,79 @@ TEST_F(LinkedLeave, AScriptFixedFromAFileIsLinked) {
     }
 }
 
-// A write that fails after "Fix as code" keeps the window with its note and
-// its edits: leaving it again asks again, and the file is written then.
-TEST_F(LinkedLeave, AFailedWriteKeepsTheWindowForAnotherTry) {
+// A write the file would refuse cancels "Fix as code": the error is shown,
+// the workspace keeps its definition and the window its edits, and leaving
+// it again once the file may be written asks again, fixes and writes.
+TEST_F(LinkedLeave, AWriteTheFileRefusesCancelsTheFix) {
     ASSERT_FALSE(d.path.empty());
-    std::ofstream(fn, std::ios::binary) << ORIGINAL;
-    pty_session s(16, 130);
-    ASSERT_TRUE(s.wait_ready());
-    s.type(open);
-    ASSERT_TRUE(s.wait_for(caption)) << s.screen.text();
-    s.type(edit);
-    ASSERT_TRUE(s.wait_for("r←x+1")) << s.screen.text();
-    // a folder where the file was: the write cannot open it
-    std::filesystem::remove(fn);
-    std::filesystem::create_directory(fn);
-    s.type(EP);
-    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
-    s.type("1");
-    // (a folder is no file left as it was read)
-    ASSERT_TRUE(s.wait_for("Do you want to overwrite it?")) << s.screen.text();
-    s.type("y");
-    ASSERT_TRUE(s.wait_for("[o]OK")) << s.screen.text();
-    s.type("o");
-    ASSERT_TRUE(s.wait_for("Fixed, but its file was not written")) << s.screen.text();
-    EXPECT_TRUE(s.screen.contains((caption + " [modified]").c_str())) << s.screen.text();
-    std::filesystem::remove(fn);
-    s.type(EP);
-    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
-    s.type("1");
-    ASSERT_TRUE(s.wait_until(gone, caption.c_str(), 5000)) << s.screen.text();
-    s.type("'=',(⊃⌽⎕NR'Un'),'='\r");
-    EXPECT_TRUE(s.wait_for("\n= r←x+1=\n")) << s.screen.text();
-    EXPECT_EQ(read_file(fn), changed);
-    s.type(")off\r");
-    EXPECT_EQ(s.wait_exit(), 0);
+    struct item {
+        std::string file, text, open, caption, edit, edited;
+        std::string check, before, after;  // typed at the session; shown before and after the fix
+        std::string changed;               // the file once written
+    };
+    const std::string sn = d.path + "/sn.apln";
+    const item function{fn, ORIGINAL, open, caption, edit, "r←x+1", "'=',(⊃⌽⎕NR'Un'),'='\r", "\n= r←x=\n",
+                        "\n= r←x+1=\n", changed};
+    const item script{sn, ":Namespace Sn\nv←1\n:EndNamespace\n", "⎕FIX 'file://" + sn + "'\r)ED Sn\r",
+                      " Sn in " + sn + " (Namespace)", DOWN + END + "2", "v←12", "'=',(⍕Sn.v),'='\r", "\n=1=\n",
+                      "\n=12=\n", ":Namespace Sn\nv←12\n:EndNamespace\n"};
+    struct refusal {
+        const char* what;
+        const item* it;
+        bool folder_in_place;  // else the file's folder is gone
+        bool asks_overwrite;   // the file is no longer as it was read
+    };
+    const refusal cases[] = {
+        {"a folder where the function's file was", &function, true, true},
+        {"the function's folder gone", &function, false, false},
+        {"a folder where the script's file was", &script, true, true},
+    };
+    for (const refusal& c : cases) {
+        const item& it = *c.it;
+        std::filesystem::create_directories(d.path);
+        std::ofstream(it.file, std::ios::binary) << it.text;
+        pty_session s(16, 130);
+        ASSERT_TRUE(s.wait_ready()) << c.what;
+        s.type(it.open);
+        ASSERT_TRUE(s.wait_for(it.caption)) << c.what << "\n" << s.screen.text();
+        s.type(it.edit);
+        ASSERT_TRUE(s.wait_for(it.edited)) << c.what << "\n" << s.screen.text();
+        if (c.folder_in_place) {
+            std::filesystem::remove(it.file);
+            std::filesystem::create_directory(it.file);
+        } else {
+            std::filesystem::remove_all(d.path);
+        }
+        s.type(EP);
+        ASSERT_TRUE(s.wait_for("1 Fix as code")) << c.what << "\n" << s.screen.text();
+        s.type("1");
+        if (c.asks_overwrite) {
+            ASSERT_TRUE(s.wait_for("Do you want to overwrite it?")) << c.what << "\n" << s.screen.text();
+            s.type("y");
+        }
+        ASSERT_TRUE(s.wait_for("[o]OK")) << c.what << "\n" << s.screen.text();
+        s.type("o");
+        ASSERT_TRUE(s.wait_for("Not fixed: its file cannot be written")) << c.what << "\n" << s.screen.text();
+        EXPECT_TRUE(s.screen.contains((it.caption + " [modified]").c_str())) << c.what << "\n" << s.screen.text();
+        // the workspace kept the definition the file had
+        s.type(QT);
+        ASSERT_TRUE(s.wait_until(gone, it.caption.c_str(), 5000)) << c.what << "\n" << s.screen.text();
+        s.type(it.check);
+        ASSERT_TRUE(s.wait_for(it.before)) << c.what << "\n" << s.screen.text();
+        if (c.folder_in_place) std::filesystem::remove(it.file);
+        else std::filesystem::create_directories(d.path);
+        s.type(it.open.substr(it.open.find(")ED")));
+        ASSERT_TRUE(s.wait_for(it.caption)) << c.what << "\n" << s.screen.text();
+        s.type(it.edit + EP);
+        ASSERT_TRUE(s.wait_for("1 Fix as code")) << c.what << "\n" << s.screen.text();
+        s.type("1");
+        ASSERT_TRUE(s.wait_until(gone, it.caption.c_str(), 5000)) << c.what << "\n" << s.screen.text();
+        s.type(it.check);
+        EXPECT_TRUE(s.wait_for(it.after)) << c.what << "\n" << s.screen.text();
+        EXPECT_EQ(read_file(it.file), it.changed) << c.what;
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0) << c.what;
+    }
 }
 
 }  // namespace

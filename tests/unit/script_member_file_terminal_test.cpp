@@ -329,6 +329,21 @@ TEST_F(ScriptMemberFile, ARenamedClassMethodIsCalledByItsNewName) {
     run(r, d.path + "/c.aplc");
 }
 
+// A script's window saved after a member's window wrote the file (both open
+// at once) finds the file changed since it opened: it asks before the whole
+// script overwrites the member's new lines.
+TEST_F(ScriptMemberFile, AScriptsWindowAsksBeforeOverwritingAMembersWrite) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string TB = "\xef\xa0\x82";  // U+F802
+    const row r = {"N open while N.G is written", NS, fix,
+                   std::vector<step>{{"      ", ")ED N\r"}, {" N in {}", DOWN + END + "0" + TB}, {"- N in {}", ")ED N.G\r"},
+                                     {" N.G in {}", g_grows + EP}, {QUESTION, "1"}, {"- N.G in {}", ""},
+                                     {" N in {}", EP}, {"The file has changed since you opened it", "1"}} +
+                       YES + closes("N"),
+                   values, "\n=1/2=\n", ":Namespace N\nv←10\n∇r←F x\nr←x\n∇\n∇r←G x\nr←x×2\n∇\n:EndNamespace\n"};
+    run(r, path);
+}
+
 }  // namespace
 
 }  // namespace script_member_file_terminal_test

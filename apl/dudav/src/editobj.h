@@ -87,6 +87,9 @@ int edit_object_set_traces(const char32_t* name, size_t n, const long* lines, si
 // items that names the name's node): its path into out (at most cap
 // characters); the length, 0 when the item is not linked.
 size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size_t cap);
+// The checksum and modification time with which the item's link last read
+// or wrote its file; false when the item is not linked.
+bool edit_object_link_reading(const char32_t* name, size_t n, uint32_t* checksum, int64_t* mtime);
 // Asks and writes: the lines in the slot go to the link's file (the save
 // question and the write, link_save_prompt of the session); 0 or an error.
 using edit_link_save_fn = int (*)(uint64_t* holder_slot, uint64_t* lines_slot, int kind, int* answer);
@@ -115,14 +118,16 @@ void edit_object_link_follow(const char32_t* old_name, size_t n, const char32_t*
 // ---- script files opened by path ----
 // Reads the file for a window: its lines through out, the kind and syntax
 // its lines decide (16 and 0 when none), and the checksum and modification
-// time it was read with. 0, or the error number.
+// time it was read with; the path becomes a file-backed variable of the
+// root namespace. 0, or the error number.
 int edit_file_read(const char32_t* path, size_t n, edit_object_lines* out, int* kind, int* syntax,
                    uint32_t* checksum, int64_t* mtime);
 // Saves a file's window: the lines go through `save` (the question and the
 // write) with a link that remembers the file as the window read it, so a
 // file changed meanwhile is noticed; an answer that fixes then fixes the
 // file as ⎕FIX of its path would. 0 or the error number (-1: declined);
-// the answer, and the file's new checksum and time once written.
+// the answer, and the file's new checksum and time once written (the
+// path's file-backed variable takes them too).
 int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_lines* in, edit_link_save_fn save,
                    int* answer, uint32_t* checksum, int64_t* mtime);
 
@@ -138,6 +143,10 @@ extern int (*session_editor_event_hook)(int event);
 // lines through out for 2. A handler that fails refuses (0).
 int edit_object_event(int event, const char32_t* name, size_t n, const char32_t* found, size_t fn,
                       edit_object_lines* in, edit_object_lines* out);
+// Whether the name asked for leads to the object that the name shown in a
+// window leads to (both read in the current namespace): the same name node,
+// or, for a window on a script, the namespace the script made.
+bool edit_object_same(const char32_t* shown, size_t n, bool script, const char32_t* asked, size_t m);
 // The editor's error trap and a dotted name's namespace, for its other files.
 uint32_t edit_run_trapped(void (*step)(void*), void* ctx);
 long edit_enter_name_space(const char32_t* s, size_t n);

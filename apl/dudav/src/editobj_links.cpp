@@ -87,6 +87,8 @@ struct link_path_job {
     char32_t* out;
     size_t cap;
     size_t length;
+    uint32_t checksum = 0;  // the link's reading of its file
+    int64_t mtime = 0;
 };
 
 void link_path_step(void* ctx) {
@@ -100,7 +102,9 @@ void link_path_step(void* ctx) {
         char32_t path[FILE_NAME_MAX + 1];
         size_t k = file_link_name_copy(link, path);
         j->length = k < j->cap ? k : j->cap;
-        memcpy(j->out, path, j->length * sizeof(char32_t));
+        if (j->out) memcpy(j->out, path, j->length * sizeof(char32_t));
+        j->checksum = uint32_t(pword(link, FL_CHECKSUM));
+        j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
     }
     if (at > 0) pop_space_frame();
 }
@@ -404,6 +408,14 @@ size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size
     return j.length;
 }
 
+bool edit_object_link_reading(const char32_t* name, size_t n, uint32_t* checksum, int64_t* mtime) {
+    link_path_job j{name, n, nullptr, FILE_NAME_MAX, 0};
+    if (run_trapped(link_path_step, &j) || !j.length) return false;
+    *checksum = j.checksum;
+    *mtime = j.mtime;
+    return true;
+}
+
 int edit_object_ask_linked(const char32_t* name, size_t n, uint32_t kind, edit_link_save_fn save, int* answer) {
     *answer = 0;
     link_save_job j{name, n, kind, nullptr, save, answer, 0};
@@ -451,6 +463,11 @@ void file_read_step(void* ctx) {
             pocket* line = as_pocket(link_items(as_pocket(hlines.pocket))[i]);
             put_chars(j->out, line, 0, pocket_element_count(line));
         }
+        // the path, as the link names it, becomes a variable of the root
+        // namespace whose value is read from the file
+        char32_t name[FILE_NAME_MAX + 1];
+        size_t k = file_link_name_copy(link_of_holder(hholder.pocket), name);
+        file_backed_variable_bind(name, k, hholder.pocket);
     }
     temps_release_above(hholder.link);
 }
@@ -498,6 +515,7 @@ void file_save_step(void* ctx) {
     if (!j->error && link && (*j->answer & 0x100)) {
         *j->checksum = uint32_t(pword(link, FL_CHECKSUM));
         *j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
+        file_backed_variable_written(j->path, j->n, &hholder.pocket);
     }
     bool fix = !j->error && (*j->answer & 0x200);
     temps_release_above(hholder.link);

@@ -498,18 +498,40 @@ int write_in_place(const char* path, const uint8_t* b, uint64_t n, int temp_erro
     return e ? int(errno_error(e)) : 0;
 }
 
-// A new file beside the target, renamed over it once complete: a failed
-// write never leaves the user's script half written.
-int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
-    // a file that may not be written is refused as opening it to write would
-    // refuse it, though its folder lets it be replaced
+// What refuses a write before anything is written: a file that may not be
+// written (refused as opening it to write would refuse it, though its folder
+// lets it be replaced), a folder in the file's place, and for a new file a
+// folder that is not there or takes no file. 0 or the error number;
+// *regular tells whether the file is there.
+int write_refusal(const char* path, bool* regular) {
     struct stat was;
-    bool regular = stat(path, &was) == 0 && S_ISREG(was.st_mode);
-    if (regular) {
+    bool there = stat(path, &was) == 0;
+    *regular = there && S_ISREG(was.st_mode);
+    if (*regular) {
         int probe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0) return int(errno_error(errno));
         close(probe);
+        return 0;
     }
+    if (there && S_ISDIR(was.st_mode)) return int(errno_error(EISDIR));
+    if (there) return 0;
+    char folder[4 * FILE_NAME_MAX + 8] = ".";
+    const char* slash = strrchr(path, '/');
+    size_t k = slash ? size_t(slash - path) + (slash == path) : 0;
+    if (k >= sizeof folder) return ERR_FILE_NAME;
+    if (slash) memcpy(folder, path, k), folder[k] = 0;
+    struct stat f;
+    if (stat(folder, &f) != 0) return int(errno_error(errno));
+    if (!S_ISDIR(f.st_mode)) return int(errno_error(ENOTDIR));
+    if (access(folder, W_OK | X_OK) != 0) return int(errno_error(errno));
+    return 0;
+}
+
+// A new file beside the target, renamed over it once complete: a failed
+// write never leaves the user's script half written.
+int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
+    bool regular = false;
+    if (int e = write_refusal(path, &regular)) return e;
     size_t len = strlen(path);
     char* temp = static_cast<char*>(malloc(len + 16));
     if (!temp) return ERR_FILE_ACCESS;
@@ -593,6 +615,15 @@ void link_resolve_relative_name(pocket* link, word* name_slot) {
 }
 
 int file_link_report_error(int n, unsigned flags) { return report_error(n, flags); }
+
+int file_link_write_refusal(pocket* link) {
+    char32_t name[FILE_NAME_MAX + 1];
+    uint64_t n = file_link_name_copy(link, name);
+    char upath[4 * FILE_NAME_MAX + 8];
+    if (!n || !utf8_of(name, n, upath, sizeof upath)) return ERR_FILE_NAME;
+    bool regular = false;
+    return write_refusal(upath, &regular);
+}
 
 // ---- linked items ----
 void linked_item_register(word item, word holder, int64_t first, int64_t count, word node) {
@@ -723,12 +754,16 @@ void linked_items_prune() {
     root_slot(RS_LINKED_ITEMS) = as_word(t);
 }
 
-bool link_file_changed(pocket* link, const char* path) {
+bool file_changed_since(const char* path, uint32_t checksum, int64_t mtime) {
     // a checksum of 0 proves nothing (an empty file, a file never read), and
     // a same-size rewrite can keep the checksum: the time tells those apart
     uint32_t now = file_content_checksum(path);
+    return now == 0 || now != checksum || file_mtime(path) != mtime;
+}
+
+bool link_file_changed(pocket* link, const char* path) {
     int64_t mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
-    return now == 0 || now != uint32_t(pword(link, FL_CHECKSUM)) || file_mtime(path) != mtime;
+    return file_changed_since(path, uint32_t(pword(link, FL_CHECKSUM)), mtime);
 }
 
 void file_link_set_written(pocket* link, uint32_t checksum, const char* path) {
@@ -827,6 +862,18 @@ pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder)
     node = as_pocket(hn.pocket);
     release_word(hn.pocket);  // the tree keeps it
     return node;
+}
+
+void file_backed_variable_written(const char32_t* path, uint64_t n, word* holder_slot) {
+    push_space_frame();
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    pocket* node = symbol_lookup(path, n, ET_WCHAR32, lookup_no_insert, 0);
+    pop_space_frame();
+    pocket* written = link_of_holder(*holder_slot);
+    if (!node || !written || !is_file_backed(sn_value(node))) return;
+    pocket* link = as_pocket(pword(as_pocket(sn_value(node)), 7));
+    static const int fields[] = {FL_ENCODING, FL_LINE_END, FL_CHECKSUM, FL_MTIME_LOW, FL_MTIME_HIGH};
+    for (int f : fields) pword(link, f) = pword(written, f);
 }
 
 void linked_variable_value(word* slot) {

@@ -49,9 +49,16 @@ int file_link_read(const char32_t* path, uint64_t length, word* holder_slot, wor
 // encoding and line end; 0 or an error number; *checksum gets the checksum
 // of what was written. Declining the UTF-8 question gives -1: nothing written.
 int file_link_write(pocket* link, word* lines_slot, unsigned flags, uint32_t* checksum);
+// What file_link_write would refuse before writing anything (the file or
+// its folder may not be written, a folder stands in its place): 0 or the
+// error number, nothing reported. A write let through may still fail (a
+// full disk, a character the encoding cannot hold).
+int file_link_write_refusal(pocket* link);
 // Whether the file changed since the link read or wrote it: checksum or
 // modification time differs, or an existing file's checksum is 0.
 bool link_file_changed(pocket* link, const char* path);
+// The same against a reading kept elsewhere (a window's).
+bool file_changed_since(const char* path, uint32_t checksum, int64_t mtime);
 // After a write: the link takes the written checksum and the file's time.
 void file_link_set_written(pocket* link, uint32_t checksum, const char* path);
 // The link's file name as UTF-8 into buf (room bytes); its length in characters.
@@ -150,9 +157,13 @@ inline bool is_file_backed(word v) {
     return is_pocket_word(v) && (as_pocket(v)->flags & 0xFFFF) == FILE_BACKED_FLAGS;
 }
 // The file's path becomes a name of the root namespace whose value is the
-// file: returns its node (not counted), nullptr without a link. Meant for
-// the editor opened on a file; the session's file window keeps the text in
-// the window instead (session/link_editor.cpp), so nothing calls it yet.
+// file: returns its node (not counted), nullptr without a link. Done when
+// an editor opens a file by its path (edit_file_read).
 pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder);
+// After the file of the path was written through the link in the holder
+// slot: the file-backed variable of that name, if any, takes what the write
+// left (checksum, time, encoding, line end), so that its next use reads the
+// new text without asking whether the file changed.
+void file_backed_variable_written(const char32_t* path, uint64_t n, word* holder_slot);
 // The value of a file-backed variable in the slot: the file's lines, read now.
 void linked_variable_value(word* slot);

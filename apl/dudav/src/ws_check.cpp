@@ -13,6 +13,7 @@
 #include "dfn.h"
 #include "display.h"
 #include "externalise.h"
+#include "file_links.h"
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
@@ -653,9 +654,16 @@ bool name_well_formed(const char16_t* s) {
     return true;
 }
 
+// A file-backed variable is named by its file's path, which is no APL name.
+bool holds_file_backed(image_check& c, pocket* node) {
+    if (pocket_block_words(node) <= uint64_t(SN_VALUE) || pword(node, SN_VALUE) < SMALL_VALUE_LIMIT) return false;
+    pocket* v = referenced_block(c, pword(node, SN_VALUE));
+    return v && pocket_kind_of(v) == KIND_PLACEHOLDER && (v->flags & 0xFFFF) == FILE_BACKED_FLAGS;
+}
+
 // Every named node of an image of this build holds a name as above (a
-// tree's header holds U+FFFF alone).
-bool node_named_well(const image_check& c, pocket* node) {
+// tree's header holds U+FFFF alone), or is a file-backed variable's.
+bool node_named_well(image_check& c, pocket* node) {
     if (!c.current || is_constant_node(node)) return true;
     uint64_t len = pocket_block_words(node);
     uint64_t at = (node->flags & SN_HAS_OWNER) ? 7 : 6;
@@ -663,7 +671,7 @@ bool node_named_well(const image_check& c, pocket* node) {
     const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(node) + at);
     if (s[0] == 0xFFFF && s[1] == 0) return true;
     const char16_t* name = tree_name(c, node);
-    return name && name_well_formed(name);
+    return name && (name_well_formed(name) || holds_file_backed(c, node));
 }
 
 int name_order(const char16_t* x, const char16_t* y) {
@@ -788,7 +796,7 @@ bool tree_sound(image_check& c, pocket* header, pocket** stack, pocket** seen, u
         if (!name || (c.ordered && prev_name && name_order(prev_name, name) >= 0)) ok = false;
         // (another edition's names are read through its character table
         // later; the heap's own, in memory, were entered by the interpreter)
-        if (ok && c.current && !name_well_formed(name)) ok = false;
+        if (ok && c.current && !name_well_formed(name) && !holds_file_backed(c, node)) ok = false;
         if (ok && !value_fits_class(c, node)) ok = false;
         if (ok && prev && (prev->flags & SN_THREAD) && referenced_block(c, pword(prev, SN_RIGHT)) != node) ok = false;
         if (!ok) break;
