@@ -161,7 +161,7 @@ AVX2 inline bool f64_eq_bound64(const double* l, const double* r, uint64_t i, __
 // Tuned: blocks given to the test straight away after one the bound did not
 // settle, before the bound is tried again; data mostly unequal pay for the
 // bound on one block in so many.
-constexpr unsigned EQ_BOUND_REST = 8;
+constexpr unsigned EQ_BOUND_REST = 32;
 
 // The bits of the 64 elements from i: the full test, or (Quick) the bound of
 // = and where it does not settle the block the relative test alone.

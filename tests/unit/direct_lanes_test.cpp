@@ -258,15 +258,17 @@ TEST(DirectLanes, FloatComparisonsAgreeWhereverTheirSidesBegin) {
     const double saved = tolerance_float;
     const bool eight = direct_lanes::f64_eight_lanes;
     const double nan = std::nan("");
-    const uint64_t most = 64 * 24 + 37;
-    // nearly equal everywhere (4e-15 apart: within 1e-14, not within 0) but here
+    // nearly equal everywhere (4e-15 apart: within 1e-14, not within 0) but at
+    // these pairs, each in a block of its own, far enough apart that the bound
+    // is tried again at each after giving way to the test at the one before
     const struct {
         uint64_t at;
         double l, r;
     } odd[] = {{70, 2.0, 2.0 * (1 + 3e-14)}, {77, 0.0, -0.0},      {130, 5e-324, 0.0},       {131, -5e-324, 5e-324},
                {200, DBL_MAX, DBL_MAX * (1 - 4e-15)}, {201, -DBL_MAX, DBL_MAX}, {640, nan, 1.0},
                {700, INFINITY, INFINITY}, {701, -INFINITY, 3.0}, {1000, -1e300, -1e300 * (1 + 2e-14)},
-               {64 * 24 - 1, 1.0, 1.5}, {64 * 24 + 3, nan, nan}};
+               {1001, 1.0, 1.5}, {1002, nan, nan}};
+    const uint64_t apart = 64 * 48, most = apart * 12 + 37;
     std::vector<double> lbuf(most + 8), rbuf(most + 8);
     double* const la = lbuf.data() + ((32 - reinterpret_cast<uintptr_t>(lbuf.data()) % 32) % 32) / 8;
     double* const ra = rbuf.data() + ((32 - reinterpret_cast<uintptr_t>(rbuf.data()) % 32) % 32) / 8;
@@ -287,8 +289,10 @@ TEST(DirectLanes, FloatComparisonsAgreeWhereverTheirSidesBegin) {
                                     l[i] = (i % 3 ? 1.0 : -1.0) * (1.0 + double(i % 1000) / 7.0);
                                     r[i] = l[i] * (1 + 4e-15);
                                 }
-                                for (const auto& o : odd)
-                                    if (o.at < n) l[o.at] = o.l, r[o.at] = o.r;
+                                for (uint64_t j = 0; j < 12; j++) {
+                                    const uint64_t at = n == most ? j * apart + odd[j].at : odd[j].at;
+                                    if (at < n) l[at] = odd[j].l, r[at] = odd[j].r;
+                                }
                                 if (fm == SV) l[0] = 3.0, r[5] = 3.0 * (1 + 4e-15);
                                 if (fm == VS) r[0] = -7.0, l[9] = -7.0 * (1 - 4e-15);
                                 std::vector<uint8_t> z(n / 8 + 2, 0xA5);
