@@ -3,6 +3,7 @@
 // gathered into one 64-bit word, and the bits put in element order, so no
 // result bit is built alone.
 #include <immintrin.h>
+#include <cmath>
 #include <cstring>
 #include "direct_lanes.h"
 
@@ -109,18 +110,6 @@ AVX2 inline uint32_t f64_bits4(const double* l, const double* r, uint64_t i, __m
     return uint32_t(_mm256_movemask_pd(_mm256_or_pd(exact, near)));
 }
 
-template <bool Ge, int F>
-AVX2 uint64_t f64_run(double tolerance, const double* l, const double* r, uint8_t* z, uint64_t n, uint8_t mask) {
-    const __m256d lv = _mm256_set1_pd(*l), rv = _mm256_set1_pd(*r), t = _mm256_set1_pd(tolerance);
-    uint64_t i = 0;
-    for (; i + 64 <= n; i += 64, z += 8) {
-        uint64_t m = 0;
-        for (unsigned k = 0; k < 16; k++) m |= uint64_t(f64_bits4<Ge, F>(l, r, i + 4 * k, lv, rv, t)) << (4 * k);
-        store_bits(z, m, mask);
-    }
-    return i;
-}
-
 // = without its exact test: where no NaN arises in a block, l = r gives
 // |l − r| = 0 ≤ t × max(|l|, |r|), so the relative test alone gives every bit.
 // Any NaN raises the invalid flag (a NaN element meets the maximum and the
@@ -136,6 +125,112 @@ AVX2 inline uint32_t f64_eq_bits4(const double* l, const double* r, uint64_t i, 
     return uint32_t(_mm256_movemask_pd(near));
 }
 
+// The test bits of the 64 elements from i: the full test, or (Quick) the
+// relative test alone of =.
+template <bool Ge, int F, bool Quick>
+AVX2 inline uint64_t f64_bits64(const double* l, const double* r, uint64_t i, __m256d lv, __m256d rv, __m256d t) {
+    uint64_t m = 0;
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < 16; k++) {
+        uint32_t b = Quick ? f64_eq_bits4<F>(l, r, i + 4 * k, lv, rv, t) : f64_bits4<Ge, F>(l, r, i + 4 * k, lv, rv, t);
+        m |= uint64_t(b) << (4 * k);
+    }
+    return m;
+}
+
+// Whether = holds for every one of the 64 elements from i by a bound cheaper
+// than its test: |l − r| ≤ t × |l| gives |l − r| ≤ t × max(|l|, |r|), the
+// rounded product growing with its factor. The side that is one element (if
+// any) takes the place of l, its bound q = t × |that element| made once. A
+// NaN, or ∞ − ∞, fails the ordered comparison and leaves the block to the test.
+template <int F>
+AVX2 inline bool f64_eq_bound64(const double* l, const double* r, uint64_t i, __m256d lv, __m256d rv, __m256d t,
+                                __m256d q) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < 16; k++) {
+        __m256d a = F == LEFT_ONE ? lv : _mm256_loadu_pd(l + i + 4 * k);
+        __m256d b = F == RIGHT_ONE ? rv : _mm256_loadu_pd(r + i + 4 * k);
+        __m256d bound = F == BOTH ? _mm256_mul_pd(t, _mm256_andnot_pd(sign, a)) : q;
+        all = _mm256_and_pd(all, _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(a, b)), bound, _CMP_LE_OQ));
+    }
+    return _mm256_movemask_pd(all) == 15;
+}
+
+// Tuned: blocks given to the test straight away after one the bound did not
+// settle, before the bound is tried again; data mostly unequal pay for the
+// bound on one block in so many.
+constexpr unsigned EQ_BOUND_REST = 32;
+
+// The bits of the 64 elements from i: the full test, or (Quick) the bound of
+// = and where it does not settle the block the relative test alone.
+template <bool Ge, int F, bool Quick>
+AVX2 inline uint64_t f64_block(const double* l, const double* r, uint64_t i, __m256d lv, __m256d rv, __m256d t,
+                               __m256d q, unsigned& rest) {
+    if constexpr (Quick) {
+        if (rest) {
+            rest--;
+        } else {
+            if (f64_eq_bound64<F>(l, r, i, lv, rv, t, q)) return ~uint64_t(0);
+            rest = EQ_BOUND_REST;
+            // The test reads the block afresh: holding the bound's loads for it spills them all.
+            __asm__ volatile("" ::: "memory");
+        }
+    }
+    return f64_bits64<Ge, F, Quick>(l, r, i, lv, rv, t);
+}
+
+// A vector that straddles two cache lines costs the load a second access, and
+// on long vectors that shows against the memory's own speed; heap arrays begin
+// on any word. So the blocks read from the 32-byte boundary below the first
+// element of the side that is a vector (the left one when both are): the
+// block for result word w starts k elements early, and the word joins the
+// upper bits of its block to the lower bits of the next. Words [from, to) go
+// to z; carry holds the bits of word from's block and comes back holding
+// those of word to's. With k = 0 each word is its own block.
+template <bool Ge, int F, bool Quick>
+AVX2 uint64_t f64_words(const double* l, const double* r, __m256d lv, __m256d rv, __m256d t, __m256d q, unsigned k,
+                        uint8_t* z, uint64_t from, uint64_t to, uint64_t carry, uint8_t mask) {
+    unsigned rest = 0;
+    if (k == 0) {
+        for (uint64_t w = from; w < to; w++)
+            store_bits(z + 8 * w, f64_block<Ge, F, Quick>(l, r, 64 * w, lv, rv, t, q, rest), mask);
+        return carry;
+    }
+    for (uint64_t w = from; w < to; w++) {
+        const uint64_t next = f64_block<Ge, F, Quick>(l, r, 64 * w + 64 - k, lv, rv, t, q, rest);
+        store_bits(z + 8 * w, (carry >> k) | (next << (64 - k)), mask);
+        carry = next;
+    }
+    return carry;
+}
+
+// Elements from the boundary below the vector side's first (0 to 3), or 0
+// when the words are too few for a first and a last word of their own: those
+// two read from the elements themselves, the blocks before the first and
+// after the last reaching outside the arrays.
+template <int F> inline unsigned f64_lead(const double* l, const double* r, uint64_t words) {
+    if (words < 3) return 0;
+    return unsigned(reinterpret_cast<uintptr_t>(F == LEFT_ONE ? r : l) >> 3) & 3;
+}
+
+template <bool Ge, int F>
+AVX2 uint64_t f64_run(double tolerance, const double* l, const double* r, uint8_t* z, uint64_t n, uint8_t mask) {
+    const __m256d lv = _mm256_set1_pd(*l), rv = _mm256_set1_pd(*r), t = _mm256_set1_pd(tolerance);
+    const uint64_t words = n / 64;
+    const unsigned k = f64_lead<F>(l, r, words);
+    if (k == 0) {
+        f64_words<Ge, F, false>(l, r, lv, rv, t, t, 0, z, 0, words, 0, mask);
+        return words * 64;
+    }
+    store_bits(z, f64_bits64<Ge, F, false>(l, r, 0, lv, rv, t), mask);
+    f64_words<Ge, F, false>(l, r, lv, rv, t, t, k, z, 1, words - 1, f64_bits64<Ge, F, false>(l, r, 64 - k, lv, rv, t),
+                            mask);
+    store_bits(z + 8 * (words - 1), f64_bits64<Ge, F, false>(l, r, 64 * (words - 1), lv, rv, t), mask);
+    return words * 64;
+}
+
 // Tuned: elements between looks at the invalid flag; reading it waits for
 // the block's arithmetic, and a block with a NaN is compared twice.
 constexpr uint64_t EQ_FLAG_BLOCK = 4096;
@@ -145,26 +240,30 @@ template <int F>
 AVX2 uint64_t f64_eq_run(double tolerance, const double* l, const double* r, uint8_t* z, uint64_t n, uint8_t mask) {
     if (!(tolerance >= 0)) return f64_run<false, F>(tolerance, l, r, z, n, mask);
     const __m256d lv = _mm256_set1_pd(*l), rv = _mm256_set1_pd(*r), t = _mm256_set1_pd(tolerance);
+    const __m256d q = _mm256_set1_pd(tolerance * std::fabs(F == LEFT_ONE ? *l : *r));
     const unsigned clear = _mm_getcsr() & ~CSR_FLAGS;
+    const uint64_t words = n / 64;
+    const unsigned k = f64_lead<F>(l, r, words);
+    uint64_t w = 0, end = words, carry = 0;
+    if (k) {
+        store_bits(z, f64_bits64<false, F, false>(l, r, 0, lv, rv, t), mask);
+        carry = f64_bits64<false, F, false>(l, r, 64 - k, lv, rv, t);
+        w = 1;
+        end = words - 1;
+    }
     _mm_setcsr(clear);
-    const uint64_t whole = n & ~uint64_t(63);
-    uint64_t i = 0;
-    while (i < whole) {
-        const uint64_t start = i, end = whole - i > EQ_FLAG_BLOCK ? i + EQ_FLAG_BLOCK : whole;
-        uint8_t* const zs = z;
-        for (; i < end; i += 64, z += 8) {
-            uint64_t m = 0;
-#pragma GCC unroll 16
-            for (unsigned k = 0; k < 16; k++) m |= uint64_t(f64_eq_bits4<F>(l, r, i + 4 * k, lv, rv, t)) << (4 * k);
-            store_bits(z, m, mask);
-        }
+    constexpr uint64_t BLOCK_WORDS = EQ_FLAG_BLOCK / 64;
+    while (w < end) {
+        const uint64_t from = w, carry_in = carry;
+        w = end - w > BLOCK_WORDS ? w + BLOCK_WORDS : end;
+        carry = f64_words<false, F, true>(l, r, lv, rv, t, q, k, z, from, w, carry_in, mask);
         if (_mm_getcsr() & CSR_INVALID) {
-            const uint64_t ls = F == LEFT_ONE ? 0 : start, rs = F == RIGHT_ONE ? 0 : start;
-            f64_run<false, F>(tolerance, l + ls, r + rs, zs, end - start, mask);
+            carry = f64_words<false, F, false>(l, r, lv, rv, t, q, k, z, from, w, carry_in, mask);
             _mm_setcsr(clear);
         }
     }
-    return i;
+    if (k) store_bits(z + 8 * end, f64_bits64<false, F, false>(l, r, 64 * end, lv, rv, t), mask);
+    return words * 64;
 }
 
 // The same tests eight lanes at a time where AVX-512 is offered: each

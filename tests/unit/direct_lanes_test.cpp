@@ -248,6 +248,71 @@ TEST(DirectLanes, TolerantEqualityAroundNaNsAndInfinitiesInLongVectors) {
     tolerance_float = saved;
 }
 
+// The float blocks read from the 32-byte boundary below the vector side and
+// join neighbouring blocks into each result word, and = settles whole blocks
+// by a cheaper bound where it can: every bit is still the element test's,
+// whichever word each side begins on, for blocks the bound settles, blocks it
+// leaves to the test (a pair beyond the tolerance, a NaN, an infinity, signed
+// zeros, denormals, the largest values) and the blocks after those.
+TEST(DirectLanes, FloatComparisonsAgreeWhereverTheirSidesBegin) {
+    const double saved = tolerance_float;
+    const bool eight = direct_lanes::f64_eight_lanes;
+    const double nan = std::nan("");
+    // nearly equal everywhere (4e-15 apart: within 1e-14, not within 0) but at
+    // these pairs, each in a block of its own, far enough apart that the bound
+    // is tried again at each after giving way to the test at the one before
+    const struct {
+        uint64_t at;
+        double l, r;
+    } odd[] = {{70, 2.0, 2.0 * (1 + 3e-14)}, {77, 0.0, -0.0},      {130, 5e-324, 0.0},       {131, -5e-324, 5e-324},
+               {200, DBL_MAX, DBL_MAX * (1 - 4e-15)}, {201, -DBL_MAX, DBL_MAX}, {640, nan, 1.0},
+               {700, INFINITY, INFINITY}, {701, -INFINITY, 3.0}, {1000, -1e300, -1e300 * (1 + 2e-14)},
+               {1001, 1.0, 1.5}, {1002, nan, nan}};
+    const uint64_t apart = 64 * 48, most = apart * 12 + 37;
+    std::vector<double> lbuf(most + 8), rbuf(most + 8);
+    double* const la = lbuf.data() + ((32 - reinterpret_cast<uintptr_t>(lbuf.data()) % 32) % 32) / 8;
+    double* const ra = rbuf.data() + ((32 - reinterpret_cast<uintptr_t>(rbuf.data()) % 32) % 32) / 8;
+    int bad = 0;
+    for (bool lanes8 : {eight, false}) {
+        direct_lanes::f64_eight_lanes = lanes8;
+        for (uint64_t n : {most, uint64_t(64 * 3), uint64_t(64 * 3 + 1), uint64_t(64 * 2 + 5)})
+            for (unsigned lo = 0; lo < 4; lo++)
+                for (unsigned ro = 0; ro < 4; ro++)
+                    for (int fm : {VV, SV, VS})
+                        for (double t : {0.0, 1e-14})
+                            for (const compare_fn& f : compare_fns) {
+                                if (fm != VV && (fm == SV ? lo : ro)) continue;  // the one element's place is no matter
+                                tolerance_float = t;
+                                double* l = la + lo;
+                                double* r = ra + ro;
+                                for (uint64_t i = 0; i < n; i++) {
+                                    l[i] = (i % 3 ? 1.0 : -1.0) * (1.0 + double(i % 1000) / 7.0);
+                                    r[i] = l[i] * (1 + 4e-15);
+                                }
+                                for (uint64_t j = 0; j < 12; j++) {
+                                    const uint64_t at = n == most ? j * apart + odd[j].at : odd[j].at;
+                                    if (at < n) l[at] = odd[j].l, r[at] = odd[j].r;
+                                }
+                                if (fm == SV) l[0] = 3.0, r[5] = 3.0 * (1 + 4e-15);
+                                if (fm == VS) r[0] = -7.0, l[9] = -7.0 * (1 - 4e-15);
+                                std::vector<uint8_t> z(n / 8 + 2, 0xA5);
+                                run_kernel<double>(kernel_of<double>(f), l, fm != SV, r, fm != VS, z.data(), n);
+                                for (uint64_t i = 0; i < n; i++) {
+                                    bool got = (z[i / 8] >> (7 - i % 8)) & 1;
+                                    bool want = element_test<double>(f, l[fm == SV ? 0 : i], r[fm == VS ? 0 : i], t);
+                                    if (got != want && bad++ < 5)
+                                        ADD_FAILURE() << f.name << " n " << n << " form " << fm << " sides at " << lo
+                                                      << "," << ro << ": element " << i << " tolerance " << t
+                                                      << " eight " << lanes8;
+                                }
+                                EXPECT_EQ(z[(n + 7) / 8], 0xA5) << f.name << " wrote past its last byte, n " << n;
+                            }
+    }
+    EXPECT_EQ(bad, 0);
+    direct_lanes::f64_eight_lanes = eight;
+    tolerance_float = saved;
+}
+
 // A quotient's failure is found wherever it falls: in a block or in the tail.
 TEST(DirectLanes, QuotientErrorsAreFoundInBlocksAndTail) {
     scalar_tables_init();

@@ -45,10 +45,14 @@ template <class T> std::vector<T> sample_data(uint64_t count, unsigned seed, dou
     return v;
 }
 
+// What the result buffer holds before a product: every sum must replace it.
+const double stale = -1.5e300;
+
 }  // namespace
 
 // Every path (dot, plain, tiled, tiled with edges, threaded) on every vector
-// road the processor has must give the defining sums bit for bit.
+// road the processor has must give the defining sums bit for bit, writing
+// every element of the result whatever it held.
 TEST(InnerKernels, Float64ProductMatchesOrderedSumsOnEveryShape) {
     struct shape_case { uint64_t rows, n, cols; };
     const shape_case cases[] = {{1, 1, 1}, {7, 3, 1}, {3, 5, 2}, {4, 24, 24}, {5, 257, 25}, {97, 300, 53},
@@ -63,7 +67,7 @@ TEST(InnerKernels, Float64ProductMatchesOrderedSumsOnEveryShape) {
         apl_max_threads = threads;
         auto a = sample_data<double>(rows * n, 1 + rows);
         auto b = sample_data<double>(n * cols, 2 + cols);
-        std::vector<double> c(rows * cols, 0.0);
+        std::vector<double> c(rows * cols, stale);
         inner_float64_kernel(ET_FLOAT64, ET_FLOAT64, a.data(), b.data(), c.data(), rows, n, cols);
         auto want = reference(a, b, rows, n, cols);
         apl_max_threads = saved_threads;
@@ -110,7 +114,7 @@ TEST(InnerKernels, BlockedProductMatchesTripleLoopOnOddShapes) {
             for (uint64_t i = 0; i < a.size(); i += 37) a[i] = odd[(i / 37) % 4];
             for (uint64_t i = 5; i < b.size(); i += 11) b[i] = -0.0;
         }
-        std::vector<double> c(rows * cols, 0.0);
+        std::vector<double> c(rows * cols, stale);
         apl_max_threads = threads;
         inner_float64_kernel(ET_FLOAT64, ET_FLOAT64, a.data(), b.data(), c.data(), rows, n, cols);
         apl_max_threads = saved_threads;
@@ -125,10 +129,10 @@ TEST(InnerKernels, MixedTypesReadInTheirOwnTypes) {
     auto b16 = sample_data<int16_t>(n * cols, 6);
     auto a32 = sample_data<int32_t>(rows * n, 7);
     auto bd = sample_data<double>(n * cols, 8);
-    std::vector<double> c(rows * cols, 0.0);
+    std::vector<double> c(rows * cols, stale);
     inner_float64_kernel(ET_INT8, ET_INT16, a8.data(), b16.data(), c.data(), rows, n, cols);
     EXPECT_EQ(c, reference(a8, b16, rows, n, cols));
-    std::fill(c.begin(), c.end(), 0.0);
+    std::fill(c.begin(), c.end(), stale);
     inner_float64_kernel(ET_INT32, ET_FLOAT64, a32.data(), bd.data(), c.data(), rows, n, cols);
     EXPECT_EQ(c, reference(a32, bd, rows, n, cols));
 }

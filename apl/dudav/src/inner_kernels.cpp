@@ -223,14 +223,25 @@ inline void blocked_rows(const L* a, const R* b, double* c, uint64_t row0, uint6
 }
 
 // The register tile over kc steps: ap holds MR left values a step, bp NR
-// right ones; ct is the tile's corner in a result of row length ldc.
+// right ones; ct is the tile's corner in a result of row length ldc. The
+// first k block (fresh) starts its sums from zero, so the result need not be
+// cleared first: the same sums as from a zeroed result, one pass fewer.
 template <class V, int W, uint64_t MR, int NV>
-inline void tile_steps(uint64_t kc, const double* ap, const double* bp, double* ct, uint64_t ldc) {
+inline void tile_steps(uint64_t kc, const double* ap, const double* bp, double* ct, uint64_t ldc, bool fresh) {
     V acc[MR][NV];
+    if (fresh) {
 #pragma GCC unroll 8
-    for (uint64_t r = 0; r < MR; r++)
+        for (uint64_t r = 0; r < MR; r++)
 #pragma GCC unroll 8
-        for (int v = 0; v < NV; v++) memcpy(&acc[r][v], ct + r * ldc + v * W, sizeof(V));
+            for (int v = 0; v < NV; v++) acc[r][v] = V{};
+    } else {
+#pragma GCC unroll 8
+        for (uint64_t r = 0; r < MR; r++)
+#pragma GCC unroll 8
+            for (int v = 0; v < NV; v++) memcpy(&acc[r][v], ct + r * ldc + v * W, sizeof(V));
+    }
+    // tuned: four steps a round leave the loop's own instructions out of the way of the arithmetic
+#pragma GCC unroll 4
     for (uint64_t k = 0; k < kc; k++, ap += MR, bp += NV * W) {
         V bv[NV];
 #pragma GCC unroll 8
@@ -302,6 +313,7 @@ inline void packed_rows(const L* a, const R* b, double* c, uint64_t row0, uint64
         const uint64_t strips = (nc + NR - 1) / NR;
         for (uint64_t k0 = 0; k0 < n; k0 += kstep) {
             const uint64_t kc = n - k0 < kstep ? n - k0 : kstep;
+            const bool fresh = k0 == 0;
             pack_right<NR>(b, cols, k0, kc, jc, nc, pb);
             for (uint64_t ic = row0; ic < row1; ic += T::MC) {
                 if (product_interrupt_due()) return;
@@ -327,13 +339,14 @@ inline void packed_rows(const L* a, const R* b, double* c, uint64_t row0, uint64
                                     __builtin_prefetch(next, 1);
                                     __builtin_prefetch(next + NR - 1, 1);
                                 }
-                            tile_steps<V, W, MR, T::NV>(kc, ap, bp, c + i0 * cols + j0, cols);
+                            tile_steps<V, W, MR, T::NV>(kc, ap, bp, c + i0 * cols + j0, cols, fresh);
                             continue;
                         }
                         double edge[MR * NR] = {};
-                        for (uint64_t r = 0; r < h; r++)
-                            for (uint64_t j = 0; j < w; j++) edge[r * NR + j] = c[(i0 + r) * cols + j0 + j];
-                        tile_steps<V, W, MR, T::NV>(kc, ap, bp, edge, NR);
+                        if (!fresh)
+                            for (uint64_t r = 0; r < h; r++)
+                                for (uint64_t j = 0; j < w; j++) edge[r * NR + j] = c[(i0 + r) * cols + j0 + j];
+                        tile_steps<V, W, MR, T::NV>(kc, ap, bp, edge, NR, false);
                         for (uint64_t r = 0; r < h; r++)
                             for (uint64_t j = 0; j < w; j++) c[(i0 + r) * cols + j0 + j] = edge[r * NR + j];
                     }
@@ -346,9 +359,15 @@ inline void packed_rows(const L* a, const R* b, double* c, uint64_t row0, uint64
 using rows_fn = void (*)(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n,
                          uint64_t cols);
 
+// Rows row0 .. row1 of the result cleared, for the forms that add into it.
+inline void clear_rows(double* c, uint64_t row0, uint64_t row1, uint64_t cols) {
+    memset(c + row0 * cols, 0, (row1 - row0) * cols * sizeof(double));
+}
+
 // Without a packing buffer a chunk takes the plain loop.
 template <class L, class R>
 void plain_rows(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
+    clear_rows(c, row0, row1, cols);
     row_update<L, R, double, float64_ops>(static_cast<const L*>(a) + row0 * n, static_cast<const R*>(b), c + row0 * cols,
                                           row1 - row0, n, cols);
 }
@@ -361,6 +380,7 @@ __attribute__((target("avx512f"), flatten)) void rows_avx512(const void* a, cons
         plain_rows<L, R>(a, b, c, row0, row1, n, cols);
         return;
     }
+    clear_rows(c, row0, row1, cols);
     blocked_rows<v8d, 8, T::MR, T::NV, T::KC, T::NC_STRIPS>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 template <class L, class R>
@@ -438,6 +458,7 @@ void float64_product(const L* a, const R* b, double* c, uint64_t rows, uint64_t 
     // The tile does not skip zero multipliers; that is the same sum unless a
     // skipped right row holds an infinity or a NaN.
     if (cols == 1 || work < BLOCKED_MIN_WORK || !all_finite(b, n * cols)) {
+        clear_rows(c, 0, rows, cols);
         row_update<L, R, double, float64_ops>(a, b, c, rows, n, cols);
         return;
     }
@@ -445,11 +466,14 @@ void float64_product(const L* a, const R* b, double* c, uint64_t rows, uint64_t 
     uint64_t groups = (rows + CHUNK_ROWS - 1) / CHUNK_ROWS;
     if (work < PARALLEL_MIN_WORK || groups < 2) {
         run(a, b, c, 0, rows, n, cols);
-        return;
+    } else {
+        shared_job = blocked_job{run, a, b, c, rows, n, cols};
+        parallel_job job{blocked_chunk, nullptr, 512, nullptr, 512, nullptr, 512, groups, 0, 0, 0, 0};
+        parallel_run(&job);
     }
-    shared_job = blocked_job{run, a, b, c, rows, n, cols};
-    parallel_job job{blocked_chunk, nullptr, 512, nullptr, 512, nullptr, 512, groups, 0, 0, 0, 0};
-    parallel_run(&job);
+    // Stopped for an interrupt, the tiles left rows unwritten: zeros keep the
+    // result's check quiet until the interrupt is taken.
+    if (product_interrupt_due()) clear_rows(c, 0, rows, cols);
 }
 
 template <class L>
@@ -530,7 +554,8 @@ int inner_product_numeric(uint64_t rows, uint64_t n, uint64_t cols) {
     uint64_t count = result_accessor.count;
     pocket* z = pocket_alloc(acc, result_accessor.rank, count);
     memcpy(z->w, result_accessor.shape, result_accessor.rank * sizeof(uint64_t));
-    memset(pocket_data(z), 0, count * element_type_table[acc].bytes);
+    // the float64 kernel writes every sum itself
+    if (acc != ET_FLOAT64) memset(pocket_data(z), 0, count * element_type_table[acc].bytes);
     if (Rslt.pocket) release_slot(&Rslt.pocket);
     Rslt.pocket = as_word(z);
     Rslt.accessor = 0;

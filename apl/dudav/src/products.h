@@ -9,9 +9,9 @@
 // 1 with the result in Rslt; 0 (nothing touched) when no kernel fits.
 int inner_product_numeric(uint64_t rows, uint64_t n, uint64_t cols);
 
-// The float64 accumulation of +.×: c (rows × cols, zero on entry) gets
-// a (rows × n, element type lt) times b (n × cols, element type rt), sums
-// in increasing k. Exposed for the unit tests and benchmarks.
+// The float64 accumulation of +.×: c (rows × cols, whatever it holds on
+// entry) gets a (rows × n, element type lt) times b (n × cols, element type
+// rt), sums from zero in increasing k. Exposed for the unit tests and benchmarks.
 void inner_float64_kernel(unsigned lt, unsigned rt, const void* a, const void* b, double* c, uint64_t rows,
                           uint64_t n, uint64_t cols);
 
