@@ -199,6 +199,11 @@ void stage(int id, word value) {
         case PID_EXPORTEDFNS: case PID_EXPORTEDVARS: case PID_EXPORTEDEVENTS:
             if (int e = export_list_check(id, value)) signal_error(uint32_t(e), 0, 0, "oleserver", __LINE__);
             break;
+        case PID_HELPFILE:
+            // the library's help file name: one line of text
+            if (!gui_is_text(value)) signal_error(ERR_DOMAIN, 0, 0, "oleserver", __LINE__);
+            if (pocket_rank(as_pocket(value)) > 1) signal_error(ERR_RANK, 0, 0, "oleserver", __LINE__);
+            break;
         case PID_LASTERROR: {
             // a value that is no error value is refused before anything is stored
             word checked = as_word(ole_error_from_value(value, nullptr));

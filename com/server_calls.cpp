@@ -339,10 +339,16 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     give_result(c, r, wanted);
 }
 
+// A variable is a property without indices: a get given arguments, or a
+// put given more than its value, is refused rather than read or stored whole.
 void access_variable(member_call* c, temps_node* node) {
     if (c->flags & DISPATCH_PROPERTYPUT) {
         if (c->params->cArgs < 1) {
             c->h = E_INVALIDARG;
+            return;
+        }
+        if (c->params->cArgs > 1) {
+            c->h = DISP_E_BADPARAMCOUNT;
             return;
         }
         temps_node v;
@@ -356,6 +362,10 @@ void access_variable(member_call* c, temps_node* node) {
     }
     if (!(c->flags & DISPATCH_PROPERTYGET) || !c->result) {
         c->h = E_FAIL;
+        return;
+    }
+    if (c->params->cArgs > 0) {
+        c->h = DISP_E_BADPARAMCOUNT;
         return;
     }
     c->result->vt = VT_VARIANT;

@@ -13,6 +13,7 @@
 #include "host_process.h"
 #include "nspath.h"
 #include "ole_server.h"
+#include "server_setup.h"
 #include "status.h"
 #include "sysvars.h"
 #include "tlib_export.h"
@@ -233,6 +234,7 @@ bool register_servers(bool register_it, const char16_t* command_line) {
         }
     }
     tl->Release();
+    server_libraries_written();
     return finish(true);
 }
 

@@ -12,6 +12,9 @@
 #include "server_point_container.h"
 #include "server_setup.h"
 #include "server_trap.h"
+#include "server_call_cache.h"
+#include "tlib_unload.h"
+#include "tlib_records.h"
 #include "tlib_export.h"
 #include "callline.h"
 #include "error.h"
@@ -218,6 +221,32 @@ void close_instance(int n) {
 }
 
 }  // namespace
+
+void server_libraries_written() {
+    // the servers' own copies answer GetIDsOfNames and name DISPIDs: they are read again when next asked
+    for (int n = 2, end = gui_object_limit(); n < end; n++) {
+        server_part* sp = ole_server_part(n);
+        server_interface_array* a = sp && sp->server ? sp->server->interfaces : nullptr;
+        if (!a || !a->type_library) continue;
+        a->type_library->Release();
+        a->type_library = nullptr;
+    }
+    server_interfaces_epoch++;
+    // so are the DISPIDs the clients were told through them
+    ole_member_forget();
+    // the workspace's clients read the new library; whoever else held the old keeps it
+    temps_node old;
+    temps_push(&old, tlib_retire(workspace_type_library_guid()));
+    if (!old.pocket) {
+        temps_pop(&old);
+        return;
+    }
+    for (int n = 2, end = gui_object_limit(); n < end; n++)
+        if (gui_class_of(n) == GC_OLECLIENT && ole_object_library(n) == as_pocket(old.pocket)) ole_type_info_attach(n);
+    temps_pop(&old);
+    if (as_pocket(old.pocket)->ref_count == 1) tlib_unload(as_pocket(old.pocket));
+    release_slot(&old.pocket);
+}
 
 bool server_reserve_space(pocket* ns) {
     if (!ns) return false;

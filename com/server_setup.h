@@ -20,5 +20,11 @@ int server_instance_for(int n, IUnknown** out, IUnknown* outer);
 struct pocket;
 bool server_reserve_space(pocket* ns);
 
+// The workspace's library file has been written again: what was read from
+// the one before goes (the servers' copies, the DISPIDs clients were told),
+// the workspace's OLEClients read the new one, and the old record is unloaded
+// once nobody else holds it.
+void server_libraries_written();
+
 // Fills the OLEServer module's hooks: set-up, release and event DISPIDs.
 void server_setup_install();

@@ -1,5 +1,6 @@
 // The root's list of loaded type libraries (ListTypeLibs) and dropping one by
-// name or LIBID (DeleteTypeLib): only a library nobody else holds goes.
+// name or LIBID (DeleteTypeLib): only a library nobody else holds goes; a
+// library whose file was written again leaves the list for the next load.
 #include <cstring>
 
 #include "heap.h"
@@ -80,6 +81,19 @@ int tlib_unload_by_text(const char16_t* text, uint64_t n) {
     if (lib->ref_count != 1) return 0;
     tlib_unload(lib);
     return 1;
+}
+
+pocket* tlib_retire(const GUID& libid) {
+    pocket* lib = tlib_find_library(libid, -1, 0);
+    if (!lib) return nullptr;
+    tlib_records_epoch++;
+    // the list's reference passes to the caller
+    word* at = &root_slot(RS_TYPE_LIBRARIES);
+    while (*at && as_pocket(*at) != lib) at = &tlib_next(as_pocket(*at));
+    if (!*at) return nullptr;
+    *at = tlib_next(lib);
+    tlib_next(lib) = 0;
+    return lib;
 }
 
 int tlib_unload_if_free(const GUID& libid) {

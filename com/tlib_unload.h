@@ -12,6 +12,9 @@ pocket* tlib_loaded_list();
 // 1 unloaded, 0 in use, -1 no such library.
 int tlib_unload_by_text(const char16_t* text, uint64_t n);
 int tlib_unload_if_free(const GUID& libid);
+// The library of that LIBID leaves the list, so the next load reads its file
+// again; those holding it keep it. Its record, counted, or null when not loaded.
+pocket* tlib_retire(const GUID& libid);
 
 // The root's methods: ListTypeLibs (520) and DeleteTypeLib (521).
 pocket* tlib_root_method(int n, int event, word message, int* handled);

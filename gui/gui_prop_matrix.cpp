@@ -113,7 +113,7 @@ const int16_t definitions[] = {
     CLS(57), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(FIELD), M_RW, 130, 132, 135, 136,
     CLS(58), GRP(BASE), M_RW, 9, 319, 326, 327, M_RO, 316, 317, 325,
     CLS(59), GRP(BASE), GRP(CTRL), M_RO, 326, 327,
-    CLS(61), GRP(BASE), M_RW, 319, 333, 334, 336, 338, 339, 340, M_RO, 316, 317, 337, M_HID, 332,
+    CLS(61), GRP(BASE), M_RW, 319, 326, 333, 334, 336, 338, 339, 340, M_RO, 316, 317, 337, M_HID, 332,
     CLS(62), GRP(BASE), M_RW, 9, 319, 337, 340, 417, 441, M_RO, 316, 317, 320, 333, 334, M_HID, 332,
     CLS(64), GRP(BASE), M_RW, 70, 71, 72, 73, 74, 77, 78, 79, 80, 312, 313, 314, 315, 433,
     CLS(65), GRP(BASE), M_RW, 2, 3, 16, 19, 27, 28, 52, 57, 67, 68, M_RO, 197,
@@ -238,6 +238,7 @@ void fill() {
     for (int16_t id : activex_rows) matrix[id][75] = RW;
     matrix[320][75] = RO;   // Container: the ActiveXContainer standing for its container
     matrix[327][75] = RW;   // ToolboxBitmap: the Bitmap a container's toolbox shows for it
+    matrix[326][75] = RW;   // HelpFile: the help file its type library names, as an OLEServer's
     matrix[337][75] = RW;   // LastError: as an OLEServer's
     matrix[337][58] = matrix[337][59] = RW;   // LastError: a hosted class's and control's failures
     // OLEClient: the help file and toolbox picture of its class

@@ -518,7 +518,7 @@ TEST(GuiClassLists, EveryEventRowHasItsNameNumberAndFlags) {
 // ProgressBar Interval, a Button Elevated and Note, a Grid FormatString,
 // RowTitle3D and InputProperties, a TabControl DockChildren; OCXClass,
 // OCXControl and OLEClient list VerbList, OCXClass and OCXControl LastError, an OLEClient HelpFile and
-// ToolboxBitmap, an OLEServer ExportedEvents, an ActiveXControl ToolboxBitmap and LastError,
+// ToolboxBitmap, an OLEServer ExportedEvents and HelpFile, an ActiveXControl ToolboxBitmap, HelpFile and LastError,
 // a StatusBar and a StatusField the Picture they paint, a RichEdit the File
 // it reads and writes, a SysTrayItem the Popup its icon opens, a ProgressBar
 // the Limits and Wrap its position is kept by.
@@ -527,8 +527,8 @@ const int prop_list_length[] = {
     14, 17, 16, 26, 29, 30, 29, 28, 27, 29, 19, 17, 16, 19, 17,
     15, 10, 14, 1, 1, 34, 42, 38, 28, 13, 23, 37, 23, 90, 48,
     4, 44, 46, 1, 38, 47, 55, 35, 52, 17, 22, 32, 46, 17, 34,
-    1, 19, 22, 1, 22, 19, 23, 26, 21, 12, 44, 14, 1, 36, 11,
-    42, 22, 43, 45, 43, 14, 34, 34, 5, 13, 8, 8, 8, 32, 52,
+    1, 20, 22, 1, 22, 19, 23, 26, 21, 12, 44, 14, 1, 36, 11,
+    43, 22, 43, 45, 43, 14, 34, 34, 5, 13, 8, 8, 8, 32, 52,
 };
 
 TEST(GuiClassLists, PropListIsTypeThenTheListedRowsOfTheMatrix) {

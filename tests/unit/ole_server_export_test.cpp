@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../../com/axc_objects.h"
 #include "../../com/comexport.h"
 #include "../../com/comexport_page.h"
 #include "../../com/ole_client.h"
@@ -52,6 +53,7 @@ void before() {
     set_debug_flags(0x20);
     ole_install();
     ole_server_install();
+    activex_install();
     registry_set_folder(folder.c_str());
     status_window_hook = keep_status;
 }
@@ -527,6 +529,34 @@ TEST_F(ExportSession, ANestedServerIsWrittenWithItsParentButNotRegistered) {
         return out;
     });
     EXPECT_EQ(got, "registered run modes 0 1 + - OSDisp InDisp InEvents In OSEvents OS");
+}
+
+// The library takes its help file from the object written into it, as
+// given to ⎕WC or ⎕WS, whether an OLEServer or an ActiveXControl.
+TEST_F(ExportSession, TheLibraryNamesTheHelpFileItsObjectWasGiven) {
+    const decision_case cases[] = {
+        {"an OLEServer given it by ⎕WC", {U"'OS'⎕WC'OLEServer' ('HelpFile' 'calc.chm')"}, "calc.chm"},
+        {"an OLEServer given it by ⎕WS", {U"'OS'⎕WC'OLEServer'", U"'OS'⎕WS'HelpFile' 'other.chm'"}, "other.chm"},
+        {"an ActiveXControl given it by ⎕WS",
+         {U"'F'⎕WC'Form'", U"'F.A'⎕WC'ActiveXControl'", U"'F.A'⎕WS'HelpFile' 'control.chm'"}, "control.chm"},
+        {"an OLEServer given none", {U"'OS'⎕WC'OLEServer'"}, ""},
+    };
+    for (const decision_case& c : cases) {
+        std::string got = run(c.lines, [] {
+            if (!register_servers(false, u"")) return std::string("failed");
+            char16_t file[256];
+            type_library_file_name(file, 256);
+            ITypeLib* lib = nullptr;
+            if (LoadTypeLib(reinterpret_cast<OLECHAR*>(file), &lib) != S_OK) return std::string("no library");
+            BSTR help = nullptr;
+            lib->GetDocumentation(-1, nullptr, nullptr, nullptr, &help);
+            std::string out = narrow(help);
+            SysFreeString(help);
+            lib->Release();
+            return out;
+        });
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
 }
 
 TEST_F(ExportSession, TheServerPartKeepsServerVersionAndRunModeAsGivenAndChanged) {
