@@ -86,7 +86,7 @@ void run(const row& r, const std::string& path) {
         if (st.remove) std::filesystem::remove(path);
         s.type(st.keys);
     }
-    s.type(r.check);
+    s.type(with_path(r.check, path));
     EXPECT_TRUE(s.wait_for(r.shown)) << r.what << "\n" << s.screen.text();
     EXPECT_EQ(read_file(path), r.after) << r.what;
     s.type(")off\r");
@@ -186,6 +186,49 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
          check, "\n=20/1/132/1=\n", head.substr(0, head.size() - 13) + "⍝ c\n:Namespace M\nw←20\n" + tail},
         {"deleted: the script is written whole", script, fix, leave("N.M", w_edit, "1", nullptr, true) + closes("N.M"),
          check, "\n=20/1/132/1=\n", edited},
+    };
+    for (const row& r : rows) {
+        run(r, path);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Lines added above a nested namespace's keyword line in its window are the
+// namespace's own: each later save writes them over the same lines in the
+// file, so the file stays the script's lines however often it is saved.
+TEST_F(ScriptMemberFile, LinesAboveANestedNamespaceAreItsOwnAtEachSave) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string head = ":Namespace N\nv←1\n", q = ":Namespace Q\nz←3\n:EndNamespace\n";
+    const std::string tail = "∇r←H x\nr←x×3\n∇\n:EndNamespace\n";
+    const std::string script = head + ":Namespace M\nw←2\n:EndNamespace\n" + q + tail;
+    const std::string about = head + "⍝ about M\n:Namespace M\nw←2\n:EndNamespace\n" + q + tail;
+    const std::string check = "'=',(⍕N.M.w),'/',(⍕N.Q.z),'/',(⍕N.H 1),'/',(⍕(⊃⎕NGET'{}' 1)≡⎕SRC N),'='\r";
+    // the first save puts a line above (or inside) and edits w; each later one edits w again
+    auto saves = [&](const std::string& name, const std::string& first, const std::string& later, int times) {
+        std::vector<step> s = leave(name, first, "1") + closes(name);
+        for (int i = 1; i < times; i++) s = s + leave(name, later, "1") + closes(name);
+        return s;
+    };
+    const std::string above = "⍝ c\r" + DOWN + END + "0", third = DOWN + DOWN + END + "1";
+    const row rows[] = {
+        {"a comment above, saved three times", script, fix, saves("N.M", above, third, 3), check,
+         "\n=2011/3/3/1=\n", head + "⍝ c\n:Namespace M\nw←2011\n:EndNamespace\n" + q + tail},
+        {"a blank line above, saved twice", script, fix, saves("N.M", "\r" + DOWN + END + "0", third, 2), check,
+         "\n=201/3/3/1=\n", head + "\n:Namespace M\nw←201\n:EndNamespace\n" + q + tail},
+        {"a comment inside, saved twice", script, fix, saves("N.M", DOWN + "⍝ in\r" + END + "0", third, 2), check,
+         "\n=201/3/3/1=\n", head + ":Namespace M\n⍝ in\nw←201\n:EndNamespace\n" + q + tail},
+        {"a comment above, taken away at the next save", script, fix,
+         saves("N.M", above, S_DOWN + DEL + DOWN + END + "1", 2), check, "\n=201/3/3/1=\n",
+         head + ":Namespace M\nw←201\n:EndNamespace\n" + q + tail},
+        // a comment the file held above it before the fix is its parent's
+        {"a comment above one the file held", about, fix, saves("N.M", above, third, 2), check, "\n=201/3/3/1=\n",
+         head + "⍝ about M\n⍝ c\n:Namespace M\nw←201\n:EndNamespace\n" + q + tail},
+        {"two nested namespaces, each saved twice", script, fix,
+         saves("N.M", above, "", 1) + saves("N.Q", "⍝ d\r" + DOWN + END + "0", "", 1) + saves("N.M", third, "", 1) +
+             saves("N.Q", third, "", 1) + saves("N.H", DOWN + END + "+1", "", 1),
+         check, "\n=201/301/4/1=\n",
+         head + "⍝ c\n:Namespace M\nw←201\n:EndNamespace\n⍝ d\n:Namespace Q\nz←301\n:EndNamespace\n"
+                "∇r←H x\n r←x×3+1\n∇\n:EndNamespace\n"},
     };
     for (const row& r : rows) {
         run(r, path);

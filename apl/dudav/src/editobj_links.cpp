@@ -292,6 +292,15 @@ void link_save_step(void* ctx) {
             }
             located = (read == 0 || gone) && is_pocket_word(hfile.pocket) &&
                       member_block_space(as_pocket(hfile.pocket), name, name_length, path, pn, &at_line, &lines_there);
+            // its block in the workspace may start with lines above its
+            // keyword line: the file's block takes in the same ones
+            pocket* ns = located ? space_of_ref(sn_value(as_pocket(hnode.pocket))) : nullptr;
+            uint32_t ns_first = 0, ns_count = 0;
+            word ws = ns && is_namespace_pocket(ns) ? source_ref_get(ns, &ns_first, &ns_count) : 0;
+            if (ns_count && is_pocket_word(ws) && pocket_kind_of(as_pocket(ws)) == KIND_NESTED_ARRAY) {
+                int64_t lead = member_block_lead(as_pocket(hfile.pocket), at_line, as_pocket(ws), ns_first);
+                at_line -= lead, lines_there += lead;
+            }
         } else if (read == 0 && is_pocket_word(hfile.pocket)) {
             located = member_block_find(as_pocket(hfile.pocket), name, name_length, path, pn, first, &at_line,
                                         &lines_there);

@@ -24,3 +24,10 @@ bool member_block_find(pocket* lines, const char32_t* name, size_t n, const char
 // when there is none, or more than one. Nothing is allocated.
 bool member_block_space(pocket* lines, const char32_t* name, size_t n, const char32_t* path, size_t pn,
                         int64_t* first, int64_t* count);
+
+// How many of the comment and blank lines just above line `at` of lines (a
+// block's keyword line) belong to the block: those the same script's lines
+// ws hold above the block's range there (from ws_first) are its parent's,
+// and the rest its own, as a window on the block put them there. 0 when the
+// parent's lines there are not the same. Nothing is allocated.
+int64_t member_block_lead(pocket* lines, int64_t at, pocket* ws, int64_t ws_first);
