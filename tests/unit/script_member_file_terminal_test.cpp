@@ -256,6 +256,11 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
     const std::string in_class_check =
         "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.C.CN.cw),'/',(⍕≢¨⎕SRC¨N N.C N.Q),'='\r";
     const std::string state = "N.v←99 ⋄ N.Q.z←30 ⋄ R←N ⋄ z←N.⎕FX 'r←K x' 'r←x+5'\r";
+    const std::string long_name = "C" + std::string(299, 'x');
+    auto long_class = [&](const std::string& cw) {
+        return ":Namespace N\nv←1\n:Class " + long_name + "\n:Namespace CN\ncw←" + cw +
+               "\n:EndNamespace\n:EndClass\n:Namespace Q\nz←3\n:EndNamespace\n:EndNamespace\n";
+    };
     const std::string m_edit = DOWN + END + "0\ru←5", grows = DOWN + END + "+1";
     const std::string check = "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.M.w+N.M.u),'/',(⍕N.H 1),"
                               "(⍕N.M.G 1),'/',(⍕≢⎕SRC N),'/',(⍕≢⎕SRC N.M),'='\r";
@@ -287,6 +292,11 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
          ":EndNamespace\n:EndNamespace\n"},
         {"in a class, not linked", in_class, in_class_lines + state, edit("N.C.CN", DOWN + END + "0") + edit("N.Q", DOWN + END + "1"),
          in_class_check, "\n=99/31/1/6/60/11 5 3=\n", in_class},
+        // a name longer than any caption: the window is known by its lines
+        {"in a class of a long name", long_class("6"), fix + "L←'" + long_name + "'\r",
+         {{"      ", ")ED N." + long_name + ".CN\r"}, {":Namespace CN", DOWN + END + "0" + EP}, {QUESTION, "1"},
+          {"-:Namespace CN", ""}},
+         "'=',(⍕N.⍎L,'.CN.cw'),'/',(⍕N.Q.z),'/',(⍕(⊃⎕NGET'{}' 1)≡⎕SRC N),'='\r", "\n=60/3/1=\n", long_class("60")},
     };
     for (const row& r : rows) {
         run(r, path);

@@ -274,8 +274,8 @@ void link_save_step(void* ctx) {
     bool member = count > 0 || nested, located = !member;
     if (member && j->write) {
         uint32_t ws_first = 0, ws_count = 0;
-        char32_t path[256];
-        size_t pn = script_space_path(node, linked_script_lines(node, hholder.pocket), path, 256);
+        char32_t path[MEMBER_LINE_CAP];
+        size_t pn = script_space_path(node, linked_script_lines(node, hholder.pocket), path, MEMBER_LINE_CAP);
         pocket* link = link_of_holder(hholder.pocket);
         char32_t file[FILE_NAME_MAX + 1];
         size_t k = file_link_name_copy(link, file);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t LINE_CAP = 1024;  // a header is read this far
+constexpr size_t LINE_CAP = MEMBER_LINE_CAP;  // a header is read this far
 
 word* items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 

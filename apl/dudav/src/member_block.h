@@ -5,6 +5,9 @@
 #include <cstdint>
 #include "pocket.h"
 
+// Characters of a line (and of a block's dotted path) these read and compare.
+constexpr size_t MEMBER_LINE_CAP = 1024;
+
 // The dotted names of the :Namespace, :Class and :Interface blocks that hold
 // line `at` of lines (a nested vector of character lines), outermost first;
 // its length (0 at the top), cut at cap.
