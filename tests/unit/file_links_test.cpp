@@ -309,6 +309,63 @@ TEST_F(FileLinks, AWritesRefusalIsKnownBeforeTheWrite) {
     }
 }
 
+// A file linked by a name that is a symbolic link, or one of its hard links,
+// is written where it lies: the link stays a link, every name of the file
+// sees the new text, and nothing is left beside it.
+TEST_F(FileLinks, AFileReachedThroughALinkIsWrittenWhereItLies) {
+    enum kind { SYMBOLIC, TWO_SYMBOLIC, HARD };
+    struct link_case {
+        const char* what;
+        kind how;
+        mode_t mode = 0640;  // a read-only file is refused, by any of its names
+    };
+    const link_case cases[] = {{"symbolic link", SYMBOLIC}, {"symbolic link to a symbolic link", TWO_SYMBOLIC},
+                               {"hard link", HARD}, {"symbolic link, read-only file", SYMBOLIC, 0440},
+                               {"hard link, read-only file", HARD, 0440}};
+    int k = 0;
+    for (const link_case& c : cases) {
+        std::string folder = dir() + "/through" + std::to_string(k++), real = folder + "/real/n.apln";
+        std::string name = folder + "/n.apln", mid = folder + "/real/mid.apln";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << c.what;
+        ASSERT_EQ(mkdir((folder + "/real").c_str(), 0755), 0) << c.what;
+        write_bytes(real, "v←1\n");
+        ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+        if (c.how == SYMBOLIC) ASSERT_EQ(symlink("real/n.apln", name.c_str()), 0);
+        if (c.how == TWO_SYMBOLIC) {
+            ASSERT_EQ(symlink("n.apln", mid.c_str()), 0);
+            ASSERT_EQ(symlink(mid.c_str(), name.c_str()), 0);
+        }
+        if (c.how == HARD) ASSERT_EQ(::link(real.c_str(), name.c_str()), 0);
+        release_slot(&holder.pocket);
+        ASSERT_EQ(read(name), 0) << c.what;
+        temps_node lines;
+        temps_push(&lines, lines_vector({U"v←2"}));
+        bool writable = c.mode & 0200;
+        uint32_t sum = 0;
+        if (writable) EXPECT_EQ(file_link_write(link(), &lines.pocket, 0, &sum), 0) << c.what;
+        else EXPECT_EQ(write_without_override(link(), &lines.pocket), 19) << c.what;   // FILE ACCESS ERROR
+        temps_pop(&lines);
+        release_word(lines.pocket);
+        const char* text = writable ? "v←2\n" : "v←1\n";
+        EXPECT_EQ(read_bytes(real), text) << c.what;
+        EXPECT_EQ(read_bytes(name), text) << c.what;
+        if (writable) EXPECT_EQ(sum, file_content_checksum(name.c_str())) << c.what;
+        struct stat by_name{}, of_real{};
+        ASSERT_EQ(lstat(name.c_str(), &by_name), 0);
+        ASSERT_EQ(stat(real.c_str(), &of_real), 0);
+        EXPECT_EQ(S_ISLNK(by_name.st_mode), c.how != HARD) << c.what;
+        EXPECT_EQ(of_real.st_mode & 0777, c.mode) << c.what;
+        if (c.how == HARD) {
+            EXPECT_EQ(by_name.st_ino, of_real.st_ino) << c.what;
+            EXPECT_EQ(of_real.st_nlink, 2u) << c.what;
+        }
+        size_t entries = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) entries += !e.is_directory();
+        EXPECT_EQ(entries, c.how == TWO_SYMBOLIC ? 3u : 2u) << c.what;
+        chmod(real.c_str(), 0640);
+    }
+}
+
 TEST_F(FileLinks, ChecksumIsTheXorOfLittleEndianWordsWithAZeroPaddedTail) {
     std::string p = dir() + "/sum.bin";
     write_bytes(p, std::string("\x01\x02\x03\x04\x10\x20", 6));

@@ -86,7 +86,7 @@ void run(const row& r, const std::string& path) {
         if (st.remove) std::filesystem::remove(path);
         s.type(st.keys);
     }
-    s.type(r.check);
+    s.type(with_path(r.check, path));
     EXPECT_TRUE(s.wait_for(r.shown)) << r.what << "\n" << s.screen.text();
     EXPECT_EQ(read_file(path), r.after) << r.what;
     s.type(")off\r");
@@ -193,6 +193,49 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
     }
 }
 
+// Lines added above a nested namespace's keyword line in its window are the
+// namespace's own: each later save writes them over the same lines in the
+// file, so the file stays the script's lines however often it is saved.
+TEST_F(ScriptMemberFile, LinesAboveANestedNamespaceAreItsOwnAtEachSave) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string head = ":Namespace N\nv←1\n", q = ":Namespace Q\nz←3\n:EndNamespace\n";
+    const std::string tail = "∇r←H x\nr←x×3\n∇\n:EndNamespace\n";
+    const std::string script = head + ":Namespace M\nw←2\n:EndNamespace\n" + q + tail;
+    const std::string about = head + "⍝ about M\n:Namespace M\nw←2\n:EndNamespace\n" + q + tail;
+    const std::string check = "'=',(⍕N.M.w),'/',(⍕N.Q.z),'/',(⍕N.H 1),'/',(⍕(⊃⎕NGET'{}' 1)≡⎕SRC N),'='\r";
+    // the first save puts a line above (or inside) and edits w; each later one edits w again
+    auto saves = [&](const std::string& name, const std::string& first, const std::string& later, int times) {
+        std::vector<step> s = leave(name, first, "1") + closes(name);
+        for (int i = 1; i < times; i++) s = s + leave(name, later, "1") + closes(name);
+        return s;
+    };
+    const std::string above = "⍝ c\r" + DOWN + END + "0", third = DOWN + DOWN + END + "1";
+    const row rows[] = {
+        {"a comment above, saved three times", script, fix, saves("N.M", above, third, 3), check,
+         "\n=2011/3/3/1=\n", head + "⍝ c\n:Namespace M\nw←2011\n:EndNamespace\n" + q + tail},
+        {"a blank line above, saved twice", script, fix, saves("N.M", "\r" + DOWN + END + "0", third, 2), check,
+         "\n=201/3/3/1=\n", head + "\n:Namespace M\nw←201\n:EndNamespace\n" + q + tail},
+        {"a comment inside, saved twice", script, fix, saves("N.M", DOWN + "⍝ in\r" + END + "0", third, 2), check,
+         "\n=201/3/3/1=\n", head + ":Namespace M\n⍝ in\nw←201\n:EndNamespace\n" + q + tail},
+        {"a comment above, taken away at the next save", script, fix,
+         saves("N.M", above, S_DOWN + DEL + DOWN + END + "1", 2), check, "\n=201/3/3/1=\n",
+         head + ":Namespace M\nw←201\n:EndNamespace\n" + q + tail},
+        // a comment the file held above it before the fix is its parent's
+        {"a comment above one the file held", about, fix, saves("N.M", above, third, 2), check, "\n=201/3/3/1=\n",
+         head + "⍝ about M\n⍝ c\n:Namespace M\nw←201\n:EndNamespace\n" + q + tail},
+        {"two nested namespaces, each saved twice", script, fix,
+         saves("N.M", above, "", 1) + saves("N.Q", "⍝ d\r" + DOWN + END + "0", "", 1) + saves("N.M", third, "", 1) +
+             saves("N.Q", third, "", 1) + saves("N.H", DOWN + END + "+1", "", 1),
+         check, "\n=201/301/4/1=\n",
+         head + "⍝ c\n:Namespace M\nw←201\n:EndNamespace\n⍝ d\n:Namespace Q\nz←301\n:EndNamespace\n"
+                "∇r←H x\n r←x×3+1\n∇\n:EndNamespace\n"},
+    };
+    for (const row& r : rows) {
+        run(r, path);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A namespace inside a script fixed in its own window is fixed alone, in its
 // parent: the rest of the workspace stays as it was (values set since, a
 // function made apart from the script, references to the outer namespace),
@@ -213,6 +256,11 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
     const std::string in_class_check =
         "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.C.CN.cw),'/',(⍕≢¨⎕SRC¨N N.C N.Q),'='\r";
     const std::string state = "N.v←99 ⋄ N.Q.z←30 ⋄ R←N ⋄ z←N.⎕FX 'r←K x' 'r←x+5'\r";
+    const std::string long_name = "C" + std::string(299, 'x');
+    auto long_class = [&](const std::string& cw) {
+        return ":Namespace N\nv←1\n:Class " + long_name + "\n:Namespace CN\ncw←" + cw +
+               "\n:EndNamespace\n:EndClass\n:Namespace Q\nz←3\n:EndNamespace\n:EndNamespace\n";
+    };
     const std::string m_edit = DOWN + END + "0\ru←5", grows = DOWN + END + "+1";
     const std::string check = "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.M.w+N.M.u),'/',(⍕N.H 1),"
                               "(⍕N.M.G 1),'/',(⍕≢⎕SRC N),'/',(⍕≢⎕SRC N.M),'='\r";
@@ -244,6 +292,11 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
          ":EndNamespace\n:EndNamespace\n"},
         {"in a class, not linked", in_class, in_class_lines + state, edit("N.C.CN", DOWN + END + "0") + edit("N.Q", DOWN + END + "1"),
          in_class_check, "\n=99/31/1/6/60/11 5 3=\n", in_class},
+        // a name longer than any caption: the window is known by its lines
+        {"in a class of a long name", long_class("6"), fix + "L←'" + long_name + "'\r",
+         {{"      ", ")ED N." + long_name + ".CN\r"}, {":Namespace CN", DOWN + END + "0" + EP}, {QUESTION, "1"},
+          {"-:Namespace CN", ""}},
+         "'=',(⍕N.⍎L,'.CN.cw'),'/',(⍕N.Q.z),'/',(⍕(⊃⎕NGET'{}' 1)≡⎕SRC N),'='\r", "\n=60/3/1=\n", long_class("60")},
     };
     for (const row& r : rows) {
         run(r, path);

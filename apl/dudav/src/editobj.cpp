@@ -700,9 +700,9 @@ struct script_job {
     bool alone;
     word *top, *old_lines, *text;
     uint32_t first, count, level;
-    // the class fixed alone in its place, when one holds the namespace
-    char32_t alone_name[256];
-    size_t alone_n;
+    // the class fixed alone in its place, when one holds the namespace:
+    // its name node, whose name finds it again after the fix
+    word* alone_name;
     int taken, keeps_name;  // the text names it anew: onto a name of the script, or another
     edit_fix_result* result;
 };
@@ -819,12 +819,7 @@ bool nested_script_lines(script_job* j, pocket* ns, pocket* here) {
         word w = pword(cls, NS_NAME);
         pocket* own = is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_TREE_NODE ? as_pocket(w) : nullptr;
         if (cf < 0 || cc <= 0 || first < cf || first + count > cf + cc || !own) return false;
-        bool wide = own->flags & SN_WIDE;
-        const char16_t* s16 = sn_name(own);
-        const uint8_t* s8 = reinterpret_cast<const uint8_t*>(s16);
-        j->alone_n = 0;
-        for (size_t k = 0; (wide ? s16[k] : s8[k]) && j->alone_n < sizeof j->alone_name / sizeof *j->alone_name; k++)
-            j->alone_name[j->alone_n++] = char32_t(wide ? s16[k] : s8[k]);
+        *j->alone_name = as_word(add_ref(own));
         j->alone = true;
         j->first = uint32_t(cf), j->count = uint32_t(cc), j->level = cls_ups;
         *j->top = as_word(add_ref(top));
@@ -961,8 +956,20 @@ void store_alone_step(void* p) {
     while (last && j->name[last - 1] != U'.') last--;
     push_space_frame();
     set_current_space(*j->space);
-    pocket* node = j->alone_n ? name_node(j->alone_name, j->alone_n, false)
-                              : name_node(j->name + last, j->n - last, false);
+    pocket* node = nullptr;
+    if (is_pocket_word(*j->alone_name)) {
+        // the class's name, however long, read from its node (nothing moves
+        // while it is looked up)
+        pocket* own = as_pocket(*j->alone_name);
+        bool wide = own->flags & SN_WIDE;
+        const char16_t* s16 = sn_name(own);
+        const uint8_t* s8 = reinterpret_cast<const uint8_t*>(s16);
+        uint64_t len = 0;
+        while (wide ? s16[len] : s8[len]) len++;
+        node = symbol_lookup(s16, len, wide ? ET_WCHAR16 : ET_WCHAR8, lookup_no_insert, *j->alone_name);
+    } else {
+        node = name_node(j->name + last, j->n - last, false);
+    }
     word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
     pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
     temps_node hfixed;
@@ -975,15 +982,16 @@ void store_alone_step(void* p) {
 }
 
 void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_result* result) {
-    temps_node lines, space, holder, top, old_lines, text;
+    temps_node lines, space, holder, top, old_lines, text, alone_name;
     temps_push(&lines, nullptr);
     temps_push(&space, nullptr);
     temps_push(&holder, nullptr);
     temps_push(&top, nullptr);
     temps_push(&old_lines, nullptr);
     temps_push(&text, nullptr);
+    temps_push(&alone_name, nullptr);
     script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, false, {}, 0,
-                 false, &top.pocket, &old_lines.pocket, &text.pocket, 0, 0, 0, {}, 0, 0, 0, result};
+                 false, &top.pocket, &old_lines.pocket, &text.pocket, 0, 0, 0, &alone_name.pocket, 0, 0, result};
     result->error = int(run_trapped(script_prepare_step, &j));
     if (!result->error && j.class_changed) result->class_changed = 1;
     else if (!result->error && j.taken) result->taken = 1;

@@ -278,8 +278,8 @@ void link_save_step(void* ctx) {
     bool member = count > 0 || nested, located = !member;
     if (member && j->write) {
         uint32_t ws_first = 0, ws_count = 0;
-        char32_t path[256];
-        size_t pn = script_space_path(node, linked_script_lines(node, hholder.pocket), path, 256);
+        char32_t path[MEMBER_LINE_CAP];
+        size_t pn = script_space_path(node, linked_script_lines(node, hholder.pocket), path, MEMBER_LINE_CAP);
         pocket* link = link_of_holder(hholder.pocket);
         char32_t file[FILE_NAME_MAX + 1];
         size_t k = file_link_name_copy(link, file);
@@ -296,6 +296,15 @@ void link_save_step(void* ctx) {
             }
             located = (read == 0 || gone) && is_pocket_word(hfile.pocket) &&
                       member_block_space(as_pocket(hfile.pocket), name, name_length, path, pn, &at_line, &lines_there);
+            // its block in the workspace may start with lines above its
+            // keyword line: the file's block takes in the same ones
+            pocket* ns = located ? space_of_ref(sn_value(as_pocket(hnode.pocket))) : nullptr;
+            uint32_t ns_first = 0, ns_count = 0;
+            word ws = ns && is_namespace_pocket(ns) ? source_ref_get(ns, &ns_first, &ns_count) : 0;
+            if (ns_count && is_pocket_word(ws) && pocket_kind_of(as_pocket(ws)) == KIND_NESTED_ARRAY) {
+                int64_t lead = member_block_lead(as_pocket(hfile.pocket), at_line, as_pocket(ws), ns_first);
+                at_line -= lead, lines_there += lead;
+            }
         } else if (read == 0 && is_pocket_word(hfile.pocket)) {
             located = member_block_find(as_pocket(hfile.pocket), name, name_length, path, pn, first, &at_line,
                                         &lines_there);

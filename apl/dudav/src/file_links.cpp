@@ -566,6 +566,26 @@ int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
     return e ? int(errno_error(e)) : 0;
 }
 
+// The file the path names, written where it lies: a symbolic link is
+// followed to the file, so the link stays; a file with other names is written
+// in place, as a new file renamed over one name would part it from the rest.
+int write_through(const char* path, const uint8_t* b, uint64_t n) {
+    char* real = realpath(path, nullptr);
+    const char* target = real ? real : path;
+    struct stat st;
+    int e;
+    if (stat(target, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        int probe = open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        int refused = probe < 0 ? errno : 0;
+        if (probe >= 0) close(probe);
+        e = refused ? int(errno_error(refused)) : write_in_place(target, b, n, EACCES);
+    } else {
+        e = write_bytes(target, b, n);
+    }
+    free(real);
+    return e;
+}
+
 }  // namespace
 
 int file_link_write(pocket* link, word* lines_slot, unsigned flags, uint32_t* checksum) {
@@ -587,7 +607,7 @@ int file_link_write(pocket* link, word* lines_slot, unsigned flags, uint32_t* ch
         if (!e) pword(link, FL_ENCODING) = ENC_UTF8;
     }
     if (e) return report_error(e, flags);
-    e = write_bytes(upath, bytes, length);
+    e = write_through(upath, bytes, length);
     if (!e) *checksum = bytes_checksum(bytes, length);
     free(bytes);
     if (e) return report_error(e, flags);

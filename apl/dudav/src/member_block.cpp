@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t LINE_CAP = 1024;  // a header is read this far
+constexpr size_t LINE_CAP = MEMBER_LINE_CAP;  // a header is read this far
 
 word* items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 
@@ -168,6 +168,29 @@ bool same(const char32_t* a, size_t n, const char32_t* b, size_t m) {
     return true;
 }
 
+// The line holds only blanks, or a comment.
+bool aside_line(pocket* lines, uint64_t i) {
+    char32_t t[LINE_CAP];
+    size_t n = line_text(lines, i, t);
+    return !n || t[0] == U'⍝';
+}
+
+// The comment and blank lines just above line at.
+int64_t aside_above(pocket* lines, int64_t at) {
+    int64_t k = 0;
+    while (at - k > 0 && aside_line(lines, uint64_t(at - k - 1))) k++;
+    return k;
+}
+
+bool same_line(pocket* a, uint64_t i, pocket* b, uint64_t j) {
+    pocket *l = line_at(a, i), *m = line_at(b, j);
+    uint64_t n = line_length(l);
+    if (n != line_length(m)) return false;
+    for (uint64_t c = 0; c < n; c++)
+        if (pocket_char(l, c) != pocket_char(m, c)) return false;
+    return true;
+}
+
 }  // namespace
 
 size_t member_block_path(pocket* lines, int64_t at, char32_t* out, size_t cap) {
@@ -256,4 +279,14 @@ bool member_block_space(pocket* lines, const char32_t* name, size_t n, const cha
     if (found < 0) return false;
     *first = found, *count = found_count;
     return true;
+}
+
+int64_t member_block_lead(pocket* lines, int64_t at, pocket* ws, int64_t ws_first) {
+    uint64_t total = pocket_element_count(lines), ws_total = pocket_element_count(ws);
+    if (at < 0 || uint64_t(at) > total || ws_first < 0 || uint64_t(ws_first) > ws_total) return 0;
+    int64_t here = aside_above(lines, at), parent = aside_above(ws, ws_first);
+    if (here <= parent) return 0;
+    for (int64_t k = 0; k < parent; k++)
+        if (!same_line(lines, uint64_t(at - here + k), ws, uint64_t(ws_first - parent + k))) return 0;
+    return here - parent;
 }
