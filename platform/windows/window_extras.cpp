@@ -318,6 +318,7 @@ void cursor_and_caret_reset() {
 
 uint64_t GetWindowThreadProcessId(HWND w, uint32_t* process) {
     if (process) *process = 0;
-    window_rec* r = window_of(w);
-    return r ? r->thread : 0;
+    uint64_t thread = 0;
+    window_read(w, [&thread](const window_rec& r) { thread = r.thread; });
+    return thread;
 }

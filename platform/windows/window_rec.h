@@ -57,9 +57,20 @@ window_rec* desktop_rec();
 // Every thread that makes windows (the interrupt thread makes its own) puts
 // them on the desktop's list: a list of children is changed under this lock
 // and walked as a copy taken under it. A leaf lock: no procedure runs and
-// nothing waits under it.
+// nothing waits under it. A record is freed only after its handle, which is
+// freed under the lock, so a record looked up under it lives until it is let go.
 std::mutex& window_lists_lock();
 std::vector<HWND> children_of(const window_rec* r);
+// Runs read on w's record under the lock (false when w is no window): how
+// a window that may be another thread's is read. read only copies fields out.
+template <class F>
+bool window_read(HWND w, F&& read) {
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    const window_rec* r = window_of(w);
+    if (!r) return false;
+    read(*r);
+    return true;
+}
 // The top-level windows, top first, whose records pass the test, which runs
 // under the lock (so it reads fields only): the records of other threads'
 // windows are read this way, never through a copy of the list.

@@ -225,12 +225,13 @@ int MoveWindow(HWND w, int x, int y, int cx, int cy, int repaint) {
     return SetWindowPos(w, 0, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+// Asked of other threads' windows too (the docking drag's search).
 int GetWindowRect(HWND w, RECT* out) {
-    window_rec* r = window_of(w);
-    if (!r || !out) return 0;
-    POINT o = parent_origin(r);
-    *out = {r->rect.left + o.x, r->rect.top + o.y, r->rect.right + o.x, r->rect.bottom + o.y};
-    return 1;
+    if (!out) return 0;
+    return window_read(w, [out](const window_rec& r) {
+        POINT o = parent_origin(&r);
+        *out = {r.rect.left + o.x, r.rect.top + o.y, r.rect.right + o.x, r.rect.bottom + o.y};
+    });
 }
 
 int GetClientRect(HWND w, RECT* out) {
@@ -361,11 +362,15 @@ int ShowWindow(HWND w, int cmd) {
 }
 
 int IsWindowVisible(HWND w) {
-    for (window_rec* r = window_of(w); r; r = window_of(r->parent)) {
+    const window_rec* desk = desktop_rec();
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    const window_rec* r = window_of(w);
+    if (!r) return 0;
+    for (; r; r = window_of(r->parent)) {
         if (!r->visible) return 0;
-        if (r == desktop_rec()) break;
+        if (r == desk) break;
     }
-    return window_of(w) ? 1 : 0;
+    return 1;
 }
 
 int IsIconic(HWND w) { return window_of(w) && (window_of(w)->style & WS_MINIMIZE) ? 1 : 0; }

@@ -67,10 +67,23 @@ class_rec* find_class(const char16_t* name) {
     return c;
 }
 
-void unlink(window_rec* r) {
+void unlink_locked(window_rec* r) {
     window_rec* p = window_of(r->parent);
-    std::lock_guard<std::mutex> hold(window_lists_lock());
     if (p) p->children.erase(std::remove(p->children.begin(), p->children.end(), r->handle), p->children.end());
+}
+
+void unlink(window_rec* r) {
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    unlink_locked(r);
+}
+
+// Off its parent's list and its handle freed in one hold of the lock, so a
+// record another thread finds under the lock lives until it lets go; the
+// caller deletes the record afterwards.
+void retire(window_rec* r, HWND h) {
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    unlink_locked(r);
+    handle_free(h);
 }
 
 void collect_pre_order(HWND w, std::vector<HWND>& out) {
@@ -96,8 +109,8 @@ std::vector<HWND> children_of(const window_rec* r) {
     return r->children;
 }
 
-// Another thread's record is freed only after its window leaves the
-// desktop's list, which takes the lock: the records are read under it.
+// Another thread's record is freed only after its handle, which is freed
+// under the lock: the records are read under it.
 std::vector<HWND> top_levels_where(const std::function<bool(const window_rec&)>& test) {
     std::vector<HWND> out;
     window_rec* desk = desktop_rec();
@@ -163,10 +176,14 @@ int GetClassInfoW(uintptr_t, const char16_t* name, WNDCLASSW* out) {
 }
 
 int GetClassNameW(HWND w, char16_t* buffer, int size) {
-    window_rec* r = window_of(w);
-    if (!r || !r->cls || size <= 0) return 0;
-    int n = std::min(int(r->cls->name.size()), size - 1);
-    memcpy(buffer, r->cls->name.data(), size_t(n) * 2);
+    if (size <= 0) return 0;
+    int n = -1;
+    window_read(w, [&](const window_rec& r) {
+        if (!r.cls) return;
+        n = std::min(int(r.cls->name.size()), size - 1);
+        memcpy(buffer, r.cls->name.data(), size_t(n) * 2);
+    });
+    if (n < 0) return 0;
     buffer[n] = 0;
     return n;
 }
@@ -214,7 +231,10 @@ HWND CreateWindowExW(uint32_t ex_style, const char16_t* class_name, const char16
                      y, x, style, title, class_name, ex_style};
     CBT_CREATEWNDW cbt{&cs, HWND_TOP};
     auto forget = [&]() {
-        handle_free(hw);
+        {
+            std::lock_guard<std::mutex> hold(window_lists_lock());
+            handle_free(hw);
+        }
         delete r;
     };
     if (hooks_call(WH_CBT, HCBT_CREATEWND, hw, LPARAM(&cbt))) {
@@ -235,9 +255,9 @@ HWND CreateWindowExW(uint32_t ex_style, const char16_t* class_name, const char16
     if (!window_call(hw, WM_NCCREATE, 0, LPARAM(&cs))) {
         window_call(hw, WM_NCDESTROY, 0, 0);
         if (window_of(hw)) {
-            unlink(r);
             window_list_remove(r->thread, hw);
-            forget();
+            retire(r, hw);
+            delete r;
         }
         return 0;
     }
@@ -302,9 +322,8 @@ int DestroyWindow(HWND w) {
         x = window_of(*it);
         if (!x) continue;
         messages_forget_window(*it);
-        unlink(x);
         window_list_remove(x->thread, *it);
-        handle_free(*it);
+        retire(x, *it);
         delete x;
     }
     return 1;
@@ -337,13 +356,15 @@ HWND SetParent(HWND w, HWND parent) {
     return old;
 }
 
+// Another thread's windows are walked this way (EnumWindows, the docking
+// drag's search): every record is looked up and read under the lock.
 HWND GetWindow(HWND w, unsigned cmd) {
-    window_rec* r = window_of(w);
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    const window_rec* r = window_of(w);
     if (!r) return 0;
     if (cmd == GW_OWNER) return r->owner;
-    std::lock_guard<std::mutex> hold(window_lists_lock());
     if (cmd == GW_CHILD) return r->children.empty() ? 0 : r->children.front();
-    window_rec* p = window_of(r->parent);
+    const window_rec* p = window_of(r->parent);
     if (!p) return 0;
     auto& s = p->children;
     auto it = std::find(s.begin(), s.end(), w);
@@ -368,7 +389,8 @@ HWND GetAncestor(HWND w, unsigned flags) {
 }
 
 int IsChild(HWND parent, HWND w) {
-    window_rec* r = window_of(w);
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    const window_rec* r = window_of(w);
     while (r && (r->style & WS_CHILD)) {
         if (r->parent == parent) return 1;
         r = window_of(r->parent);

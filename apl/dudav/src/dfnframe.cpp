@@ -249,6 +249,7 @@ void dfn_guard_continue(uint64_t position, unsigned depth) {
         pword(above, 3) = pword(hit, 3);
         pword(hit, 3) = si_head;
         si_head = as_word(hit);
+        si_reshaped();
         si_release_frame_locals();
         f = si_top();
         if (at == position) break;

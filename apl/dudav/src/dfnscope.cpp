@@ -124,6 +124,7 @@ pocket* dfn_localise_target(pocket* node) {
     b[3] = pword(d, 3);
     pword(d, 3) = word(b);
     si_frame_count++;
+    si_reshaped();
     take_entry(b + 5, node);
     return node;
 }
@@ -182,6 +183,7 @@ static void hide_locals_of(uint64_t index, temps_node* list) {
         pword(h, 3) = m[MK_CHAIN];
         m[MK_CHAIN] = as_word(h);
         si_frame_count--;
+        si_reshaped();
         unshadow_entries(h);
     }
     word* head = list ? &list->pocket : &pword(si_top(), DW_HIDDEN);
@@ -241,6 +243,7 @@ void release_captured_scope(word* list) {
             pword(h, 3) = pword(g, 3);
             pword(g, 3) = as_word(h);
             si_frame_count++;
+            si_reshaped();
         }
         word gone = *list;
         *list = pword(m, 3);
@@ -488,6 +491,7 @@ void restore_captured_scope() {
         b[3] = pword(d, 3);
         pword(d, 3) = word(b);
         si_frame_count++;
+        si_reshaped();
         unshadow_entries(as_pocket(word(b)));
     }
     release_slot(&axis_register);

@@ -248,6 +248,7 @@ int dfn_step(unsigned code, uint64_t pos, uint64_t link, uint64_t reread) {
         pword(t, 3) = pword(d, 3);
         pword(d, 3) = as_word(t);
         si_frame_count++;
+        si_reshaped();
         return skip_segment(link);
     }
     case A_ALPHA_TEST: {

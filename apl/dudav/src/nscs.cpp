@@ -60,6 +60,7 @@ static void link_listed_names(temps_node* list) {
     si_head = pword(t, 3);
     pword(t, 3) = pword(g, 3);
     pword(g, 3) = as_word(t);
+    si_reshaped();
 }
 
 // ---- ⎕CS inside a defined function ----
@@ -194,6 +195,7 @@ static void protect_function_space(pocket* f) {
     pword(s, 3) = pword(above, 3);
     pword(above, 3) = as_word(s);
     si_frame_count++;
+    si_reshaped();
     above->ref_count--;
     f->ref_count--;
     temps_pop(&ha);

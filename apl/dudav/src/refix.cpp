@@ -193,6 +193,7 @@ void splice_locals(pocket* old, word* slot) {
     pword(lf.locals, 3) = 0;
     *slot = pword(lf.above, 3);              // the old frame: ours now
     pword(lf.above, 3) = as_word(fresh);
+    si_reshaped();
     // releases may run code that allocates: the frame is read afresh each time
     for (uint64_t j = 0; j < frame_count(as_pocket(*slot)); j++) {
         word* e = local_entry(as_pocket(*slot), j);

@@ -348,6 +348,7 @@ void clear_ws_heap() {
     pocket* base = new_block(4, 0x0005);
     pword(base, 3) = si_head;
     si_head = as_word(base);
+    si_reshaped();
     si_frame_count = 1;  // the heap check balances frames against this
 
     if (threads_init_hook) threads_init_hook();

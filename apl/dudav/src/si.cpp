@@ -15,6 +15,8 @@ void (*profile_push_hook)(pocket* frame) = nullptr;
 
 // The first workspace's base frame; the workspace clear sets it again.
 int64_t si_frame_count = 1;
+int64_t si_least_count = 0;
+uint64_t si_reshapes = 0;
 
 void si_link_frame(pocket* f) {
     pword(f, 3) = si_head;
@@ -27,6 +29,7 @@ pocket* si_unlink_top() {
     si_head = pword(f, 3);
     pword(f, 3) = 0;
     si_frame_count--;
+    if (si_frame_count < si_least_count) si_least_count = si_frame_count;
     return f;
 }
 
@@ -213,6 +216,7 @@ void pop_frame() {
 }
 
 void swap_top_frames() {
+    si_reshaped();
     pocket* a = si_top();
     pocket* b = frame_link(a);
     si_head = as_word(b);

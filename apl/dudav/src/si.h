@@ -129,6 +129,15 @@ inline word cursor_from_offset(word pocket_w, word off) { return off == NO_CURSO
 // compares it with the frames it finds, so every link and unlink goes through
 // the two routines below.
 extern int64_t si_frame_count;
+// What a search that skips frames it has seen needs to know of them: the
+// least count the SI has had since si_least_count was last set (every unlink
+// lowers it), and a serial that moves on whenever the chain changes below its
+// top (a frame linked under another, hidden, put back, replaced or swapped; a
+// chain taken over or built whole). While the serial stands and the count has
+// stayed at or above n, frames 1 to n are the frames they were.
+extern int64_t si_least_count;
+extern uint64_t si_reshapes;
+inline void si_reshaped() { si_reshapes++; }
 // Links a built frame (new_slots_frame) on top of the SI.
 void si_link_frame(pocket* f);
 // Unlinks the top frame (link cleared) and returns it. The caller owns the

@@ -287,4 +287,5 @@ void quad_shadow() {
     si_head = pword(t, 3);
     pword(t, 3) = pword(g, 3);
     pword(g, 3) = as_word(t);
+    si_reshaped();
 }

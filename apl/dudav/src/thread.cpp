@@ -340,6 +340,7 @@ void context_restore(apl_thread* t) {
     memcpy(top_level_recovery_point, t->top, sizeof t->top);
     g_temps_head = t->temps;
     si_frame_count = t->frames;
+    si_reshaped();
     memcpy(evaluator_cells, t->cells, sizeof t->cells);
     memcpy(line_state, t->lines, sizeof t->lines);
     running_flag = t->running;
@@ -613,6 +614,7 @@ void thread_entry() {
     for (int i = 1; i <= 11; i++) reg(i) = {0, 0, 0};
     g_temps_head = nullptr;
     si_frame_count = 0;
+    si_reshaped();
     memset(evaluator_cells, 0, sizeof evaluator_cells);
     memset(line_state, 0, sizeof line_state);
     running_flag = 1;
@@ -625,6 +627,7 @@ void thread_entry() {
     if (word* c = tname_cell()) *c = as_word(add_ref(shared_empty_char()));
     si_head = 0;
     si_frame_count = 0;
+    si_reshaped();
     push_slots_frame(MK_THREAD_BOUNDARY, 0, 0);
     si_join_chains();
     si_swap_localised_values(1);
@@ -772,6 +775,7 @@ void start_context(apl_thread* next) {
     release_register(code_register);
     release_slot(&si_head);
     si_frame_count = 0;
+    si_reshaped();
     for (word* w : {&PFUNCTION, &operand_register, &name_table_register, &next_token_register, &axis_register,
                     &g_root[RW_TOKEN_VECTOR], &g_root[RW_HELD], &g_root[RW_HELD2], &root_slot(RS_CURRENT_TREE),
                     &root_slot(RS_CURRENT_SPACE), &root_slot(RS_SYSVAR_RECORD), &root_slot(RS_PENDING_INSTANCE),

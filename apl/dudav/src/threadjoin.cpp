@@ -77,6 +77,7 @@ void detach_newer_locals(apl_thread* t, pocket* boundary) {
     pword(f, 3) = pword(last, 3);
     pword(last, 3) = 0;
     t->ref(RW_DETACHED) = first;
+    si_reshaped();
 }
 
 void reattach_locals(apl_thread* t, pocket* boundary) {
@@ -88,6 +89,7 @@ void reattach_locals(apl_thread* t, pocket* boundary) {
     pocket* last = chain_end(as_pocket(first));
     pword(last, 3) = pword(f, 3);
     pword(f, 3) = first;
+    si_reshaped();
 }
 
 }  // namespace
@@ -102,6 +104,7 @@ void si_join_chains() {
         if (!p || p == running_thread) break;
         word* cut = join_point(&p->ref(RW_SI), t->join_depth);
         pword(end, 3) = *cut;
+        si_reshaped();
         *cut = 0;
         detach_newer_locals(t, end);
         end = chain_end(end);
@@ -124,6 +127,7 @@ void si_unjoin_chains() {
         reattach_locals(c, f);
         below = pword(f, 3);
         pword(f, 3) = 0;
+        si_reshaped();
         word* holder = &p->ref(RW_SI);
         if (!is_pocket_word(*holder)) *holder = below;
         else pword(chain_end(as_pocket(*holder)), 3) = below;

@@ -364,6 +364,22 @@ static int search_value(word v) {
     return 1;
 }
 
+// Whether no specification of a ⎕TRAP value can act on the error searched:
+// each has acted on the level it was raised on, or can never match.
+static bool value_spent(word v) {
+    if (!is_pocket_word(v)) return true;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return true;
+    if (pocket_rank(p) != 1) return false;
+    uint64_t n = pocket_shape(p)[0];
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* s = as_pocket(items_of(p)[i]);
+        if (pocket_kind_of(s) != KIND_NESTED_ARRAY || pocket_shape(s)[0] < 2) continue;
+        if (!trap_running_skips(s)) return false;
+    }
+    return true;
+}
+
 // The value the newest localisation of ⎕TRAP saved, or 0.
 static word newest_saved_trap(pocket* node) {
     for (pocket* f = si_top(); f; f = frame_link(f)) {
@@ -411,21 +427,40 @@ void trap_search() {
     // Inside a transformation function of ⎕R or ⎕S, or a function run by
     // name, only the traps set within it apply: the rest are the caller's,
     // whose call signals the error again.
-    trap_running_search_begins();
+    int64_t raised = trap_running_search_begins();
     if (slot && !fresh && !search_call_hides(node)) search_value(saved_trap_value(*slot));
     if (!node) {
         search_running = 0;
         return;
     }
     // Nothing below allocates unless an action takes effect (and then the
-    // search does not come back), so the frames stay where they are.
-    for (pocket* f = si_top(); f && !frame_hands_error_back(f); f = frame_link(f)) {
-        if (frame_class_of(f) != FC_LOCALS || frame_kind(f) != 0) continue;
-        for (uint64_t k = frame_count(f); k-- > 0;) {
-            word* e = entry_word(f, k);
-            if (e[0] != as_word(node)) continue;
-            trap_frame = f;
-            search_value(saved_trap_value(e[1]));
+    // search does not come back), so the frames stay where they are. Below
+    // the level the error was raised on, the values down to the first one
+    // that may still act are passed over when an earlier search on the level
+    // has seen that they all acted: a failing action in deep recursion costs
+    // the same at every depth.
+    bool spent = true;
+    pocket* f = si_top();
+    for (int64_t depth = si_frame_count; f && !frame_hands_error_back(f);) {
+        if (frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0) {
+            for (uint64_t k = frame_count(f); k-- > 0;) {
+                word* e = entry_word(f, k);
+                if (e[0] != as_word(node)) continue;
+                trap_frame = f;
+                word v = saved_trap_value(e[1]);
+                if (spent && raised > 0 && depth < raised && !value_spent(v)) {
+                    spent = false;
+                    trap_running_resume_note(f, depth, raised);
+                }
+                search_value(v);
+            }
+        }
+        pocket* below = raised > 0 && depth == raised ? trap_running_resume(raised, &depth) : nullptr;
+        if (below) {
+            f = below;
+        } else {
+            f = frame_link(f);
+            depth--;
         }
     }
     trap_frame = nullptr;

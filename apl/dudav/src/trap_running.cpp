@@ -1,6 +1,7 @@
 // The ⎕TRAP specifications whose actions have run in the running thread on
 // each level that stopped for an action, so that an action's error skips
-// every specification that has acted on that level since it stopped.
+// every specification that has acted on that level since it stopped; and the
+// frame below which the next search on that level may start.
 #include "trap_running.h"
 #include <algorithm>
 #include "heap.h"
@@ -15,17 +16,27 @@ constexpr uint64_t RUNNING_FIRST = 16;
 
 // The record is all in the heap, in RS_TRAP_RUNNING, so that a thread switch
 // moves it with the thread: a nested vector whose first item is a 64-bit
-// integer vector (the count of entries, the depth of the level the error
-// being searched was raised on, where that level's entries begin and end,
-// then the depth on the state indicator of each entry's level) and whose
-// other items are the entries' specifications, in the same order: by depth.
-// Within a depth they are in the order of their words, so that a search
-// finds one by halving.
+// integer vector (the numbers below, then the depth on the state indicator of
+// each entry's level) and whose other items are the entries' specifications,
+// in the same order: by depth. A depth's entries stand in runs, each in the
+// order of its words: one run for each bit of their count, the longest
+// first, as long as its bit; so an entry goes in by merging the runs it
+// completes, and a search halves each run.
 constexpr uint64_t AT_COUNT = 0;
-constexpr uint64_t AT_RAISED = 1;
-constexpr uint64_t AT_FROM = 2;
+constexpr uint64_t AT_RAISED = 1;   // the depth of the level the error searched was raised on
+constexpr uint64_t AT_FROM = 2;     // where that level's entries begin and end
 constexpr uint64_t AT_TO = 3;
-constexpr uint64_t AT_DEPTHS = 4;
+constexpr uint64_t AT_ORDERED = 4;  // one more than the compaction count the runs were ordered at
+// The frame the next search on level AT_RESUME_LEVEL may go on from, past
+// the frames between that level and it, whose values have all acted there:
+// its address, its depth, the compaction count and reshape serial it was seen
+// at (it is good while neither moves and the SI stays at least that deep).
+constexpr uint64_t AT_RESUME_FRAME = 5;
+constexpr uint64_t AT_RESUME_DEPTH = 6;
+constexpr uint64_t AT_RESUME_LEVEL = 7;
+constexpr uint64_t AT_RESUME_MOVES = 8;
+constexpr uint64_t AT_RESUME_SHAPE = 9;
+constexpr uint64_t AT_DEPTHS = 10;
 
 word* items_of(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 
@@ -103,6 +114,47 @@ void put(pocket* list, int64_t i, word value) {
     release_word(old);
 }
 
+// Calls f(first, length) for each run of a depth's count entries.
+template <class F>
+void each_run(word* first, int64_t count, F f) {
+    for (int b = 62; b >= 0; b--) {
+        int64_t len = int64_t(1) << b;
+        if (!(count & len)) continue;
+        f(first, len);
+        first += len;
+    }
+}
+
+// A compaction changes the order of the words: each run is put in order
+// again the first time the record is used after one.
+void order_after_moves(pocket* list) {
+    int64_t* n = numbers_of(list);
+    if (uint64_t(n[AT_ORDERED]) == g_compaction_count + 1) return;
+    word* items = items_of(list) + 1;
+    for (int64_t at = 0; at < n[AT_COUNT];) {
+        int64_t end = at;
+        while (end < n[AT_COUNT] && n[AT_DEPTHS + end] == n[AT_DEPTHS + at]) end++;
+        each_run(items + at, end - at, [](word* first, int64_t len) { std::sort(first, first + len); });
+        at = end;
+    }
+    n[AT_ORDERED] = int64_t(g_compaction_count + 1);
+}
+
+// Where the entries of depth d begin and end (the depths only grow).
+void depth_range(const int64_t* n, int64_t d, int64_t* from, int64_t* to) {
+    const int64_t* depths = n + AT_DEPTHS;
+    *from = std::lower_bound(depths, depths + n[AT_COUNT], d) - depths;
+    *to = std::upper_bound(depths + *from, depths + n[AT_COUNT], d) - depths;
+}
+
+// Noted by this search, taken into the record when its action starts.
+struct resume_note {
+    pocket* frame;
+    int64_t depth, level;
+    uint64_t moves, shape;
+};
+resume_note noted{};
+
 }  // namespace
 
 void trap_matched_note(pocket* spec) {
@@ -132,35 +184,61 @@ void trap_running_start() {
     root_slot(RS_TRAP_MATCHED) = 0;
     n[AT_DEPTHS + n[AT_COUNT]] = d;
     put(list, n[AT_COUNT]++, spec);
-    // the new entry goes to its place among its level's
-    word* items = items_of(list) + 1;
-    for (int64_t i = n[AT_COUNT] - 1; i > 0 && n[AT_DEPTHS + i - 1] == d && items[i - 1] > items[i]; i--)
-        std::swap(items[i - 1], items[i]);
+    int64_t from, to;
+    depth_range(n, d, &from, &to);
+    word* items = items_of(list) + 1 + from;
+    if (uint64_t(n[AT_ORDERED]) != g_compaction_count + 1) {
+        order_after_moves(list);
+    } else {
+        // the new entry completes the runs shorter than the lowest bit of the count
+        int64_t len = to - from;
+        for (int64_t run = 1; !(len & run); run *= 2)
+            std::inplace_merge(items + len - 2 * run, items + len - run, items + len);
+    }
+    // what this search noted holds for the next on this level
+    n[AT_RESUME_FRAME] = 0;
+    if (noted.frame && noted.level <= keep) {
+        n[AT_RESUME_FRAME] = int64_t(reinterpret_cast<word>(noted.frame));
+        n[AT_RESUME_DEPTH] = noted.depth;
+        n[AT_RESUME_LEVEL] = noted.level;
+        n[AT_RESUME_MOVES] = int64_t(noted.moves);
+        n[AT_RESUME_SHAPE] = int64_t(noted.shape);
+    }
+    noted = resume_note{};
 }
 
-void trap_running_search_begins() {
-    pocket* list = running_list();
-    if (!list) return;
+int64_t trap_running_search_begins() {
+    noted = resume_note{};
     pocket* f = si_top();
     int64_t down = 0;
     for (; f && !is_stopping_level(f); f = frame_link(f)) down++;
-    int64_t* n = numbers_of(list);
     int64_t d = f ? top_depth() - down : 0;
+    pocket* list = running_list();
+    if (!list) return d;
+    int64_t* n = numbers_of(list);
     n[AT_RAISED] = d;
-    int64_t to = n[AT_COUNT];
-    while (to > 0 && n[AT_DEPTHS + to - 1] > d) to--;
-    int64_t from = to;
-    while (from > 0 && n[AT_DEPTHS + from - 1] == d) from--;
-    n[AT_FROM] = from;
-    n[AT_TO] = to;
-    // A compaction since the entries were put in order may have changed the
-    // order of their words; the search itself allocates nothing, so the
-    // order made here holds until it ends.
-    word* first = items_of(list) + 1 + from;
-    word* last = items_of(list) + 1 + to;
-    word* sorted = std::is_sorted_until(first, last);
-    if (sorted + 1 == last) std::rotate(std::upper_bound(first, sorted, *sorted), sorted, last);
-    else if (sorted != last) std::sort(first, last);
+    depth_range(n, d, &n[AT_FROM], &n[AT_TO]);
+    // the search itself allocates nothing: the order made here holds until it ends
+    order_after_moves(list);
+    return d;
+}
+
+void trap_running_resume_note(pocket* frame, int64_t depth, int64_t level) {
+    noted = resume_note{frame, depth, level, g_compaction_count, si_reshapes};
+    si_least_count = si_frame_count;
+}
+
+pocket* trap_running_resume(int64_t level, int64_t* depth) {
+    pocket* list = running_list();
+    if (!list) return nullptr;
+    const int64_t* n = numbers_of(list);
+    if (!n[AT_RESUME_FRAME] || n[AT_RAISED] != level || n[AT_RESUME_LEVEL] != level) return nullptr;
+    // the frames from the level down are the ones the note was made on
+    if (uint64_t(n[AT_RESUME_MOVES]) != g_compaction_count || uint64_t(n[AT_RESUME_SHAPE]) != si_reshapes ||
+        si_least_count < level)
+        return nullptr;
+    *depth = n[AT_RESUME_DEPTH];
+    return reinterpret_cast<pocket*>(word(n[AT_RESUME_FRAME]));
 }
 
 bool trap_running_skips(pocket* spec) {
@@ -168,8 +246,11 @@ bool trap_running_skips(pocket* spec) {
     if (!list) return false;
     const int64_t* n = numbers_of(list);
     if (!n[AT_RAISED]) return false;
-    const word* items = items_of(list) + 1;
-    return std::binary_search(items + n[AT_FROM], items + n[AT_TO], as_word(spec));
+    bool found = false;
+    each_run(items_of(list) + 1 + n[AT_FROM], n[AT_TO] - n[AT_FROM], [&](word* first, int64_t len) {
+        found = found || std::binary_search(first, first + len, as_word(spec));
+    });
+    return found;
 }
 
 void trap_actions_over() {

@@ -43,6 +43,7 @@ static void attach_below_function() {
     si_head = pword(t, 3);
     pword(f, 3) = as_word(t);
     pword(t, 3) = below;
+    si_reshaped();
 }
 
 // The inverse: frame x, lying just below frame above, goes to the top.
@@ -50,6 +51,7 @@ static void bring_to_top(pocket* above, pocket* x) {
     pword(above, 3) = pword(x, 3);
     pword(x, 3) = si_head;
     si_head = as_word(x);
+    si_reshaped();
 }
 
 void trap_localise(uint64_t position, unsigned depth, int attach) {

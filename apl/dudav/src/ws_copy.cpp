@@ -589,6 +589,7 @@ void copy_staged() {
         si_head = cs.si.pocket;   // nothing below allocates
         si_swap_localised_values(0, true);
         si_head = own;
+        si_reshaped();
         set_current_space(cs.target.pocket);
     }
     // the image's frames are garbage now, as the rest of its root area

@@ -327,6 +327,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     sections_adopt(&sections, start, start + n);
     xvar_detach_all_loaded();
     si_frame_count = int64_t(frames_on_si());
+    si_reshaped();
     // the threads of the saving process are not this one's: thread 0 alone
     // runs on, as after a clear
     release_slot(&root_slot(RS_THREAD_TABLE));
