@@ -8,7 +8,9 @@
 #include "pocket.h"
 
 // The converted array goes into *slot (expected empty), written only on
-// success. param: the type information of the parameter, or null.
+// success. param: the type information of the parameter, or null (every
+// caller passes null today: none reads a member's type node to hand over, so a
+// declared alias type never reaches here and is not turned into VT_USERDEFINED).
 void variant_to_array(word* slot, const VARIANT* v, const void* param, int32_t wrap_flags, int32_t passed,
                       int32_t thread_flag);
 // The scalar 0 for null, else the interface wrapped as an object; a refused
@@ -29,8 +31,6 @@ void safearray_to_array(word* slot, SAFEARRAY* a, uint32_t vt, int32_t thread_fl
 // moves into the object); 0 when it cannot be wrapped.
 int ole_object_wrap(word* slot, IDispatch* d, int32_t wrap_flags);
 
-// Filled by the type-library code: whether param declares an alias of vt.
-extern bool (*variant_param_is_alias)(const void* param, uint32_t vt);
 // Filled by the cross-thread dispatch: the interface as a proxy's object.
 extern void (*dispatch_request_interface)(word* slot, IDispatch* d);
 

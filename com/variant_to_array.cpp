@@ -14,7 +14,6 @@
 #include "vt_names.h"
 #include "ocx_font_picture.h"
 
-bool (*variant_param_is_alias)(const void*, uint32_t) = nullptr;
 void (*dispatch_request_interface)(word*, IDispatch*) = nullptr;
 
 namespace {
@@ -218,7 +217,6 @@ void variant_to_array(word* slot, const VARIANT* v, const void* param, int32_t w
         safearray_to_array(slot, a, code & ~uint32_t(VT_ARRAY), thread_flag);
         return;
     }
-    if (param && variant_param_is_alias && variant_param_is_alias(param, code)) code = VT_USERDEFINED;
     // the commonest answer, without the table walk
     if ((code == VT_I4 || code == VT_INT) && !byref && code == vt) {
         *slot = as_word(scalar_int_array(v->lVal));

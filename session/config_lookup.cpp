@@ -8,6 +8,7 @@
 #include "startup.h"
 #include "config_lookup.h"
 #include "options.h"
+#include "dfntrace.h"
 #include "../gui/recent_ws.h"
 #include "../platform/settings/ini_store.h"
 
@@ -107,5 +108,6 @@ void reload_session_options() {
     recent_ws_free();
     recent_ws_load();
     threads_flags = uint32_t(read_int_setting_or_default(u"Threads\\Flags", 0xFFFFFFFF, 0));
-    load_interpreter_options();
+    // reads the options again, and the tracer's skip rule takes the new one
+    trace_skip_option_changed();
 }

@@ -31,6 +31,7 @@ void debugger_tab_remove(uint32_t thread);
 void debugger_refresh(int flags);
 // Queued, several requests are one refresh with their flags together.
 void debugger_post_refresh(int flags);
+// A test's observer: told each refresh's flags; the program sets none.
 extern void (*debugger_refresh_seen)(int flags);
 void debugger_frame_install();
 // Where a new tracer goes: the Debugger's container, the Debugger opened

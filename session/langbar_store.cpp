@@ -4,9 +4,9 @@
 #include "langbar_store.h"
 #include <algorithm>
 #include <cstdio>
+#include "shortcuts.h"
+#include "../gui/hotkey_field.h"
 #include "../platform/settings/registry_store.h"
-
-const char16_t* (*langbar_key_for_char)(char16_t c) = nullptr;
 
 namespace {
 
@@ -170,9 +170,9 @@ int langbar_element_width(const langbar_element& e, int cell) {
 }
 
 std::u16string langbar_tooltip_text(const langbar_element& e) {
-    const char16_t* key = langbar_key_for_char ? langbar_key_for_char(e.apl_char[0]) : nullptr;
+    uint32_t key = shortcut_key_for_char(e.apl_char[0]);
     std::u16string t = u"\r\nKeyboard: ";
-    t += key && *key ? key : u"Not available on this layout";
+    t += key != 0xFFFF ? hotkey_text(key) : u"Not available on this layout";
     t += u"\r\n\r\n";
     t += e.help_text;
     // the balloon's buffer holds 1024 units: a long help text is cut to it

@@ -29,11 +29,10 @@ bool langbar_name_before(const std::u16string& a, const std::u16string& b);
 langbar_element langbar_blank();
 // The width in pixels of an element on a bar whose cells are cell wide.
 int langbar_element_width(const langbar_element& e, int cell);
-// The balloon text: the key that types the element's character (or "Not
-// available on this layout") and its help text, within 1024 units.
+// The balloon text: the key that types the element's character, by the
+// character keys (or "Not available on this layout"), and its help text,
+// within 1024 units.
 std::u16string langbar_tooltip_text(const langbar_element& e);
-// The key that types a character on the current layout (null: none).
-extern const char16_t* (*langbar_key_for_char)(char16_t c);
 
 // Where each element goes on a bar of client rectangle client with cells of
 // cell_w by cell_h and the keyboard picture pic_w by pic_h: out[i] for

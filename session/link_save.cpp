@@ -203,38 +203,15 @@ int link_save_prompt(word* holder_slot, word* lines_slot, int kind, int* answer)
     return e;
 }
 
-void link_file_menu_command(word holder, int command) {
-    pocket* link = link_of_holder(holder);
-    if (!link) return;
-    char32_t name[FILE_NAME_MAX + 1];
-    size_t n = file_link_name_copy(link, name);
+void link_remember_save_answer(const char32_t* path, size_t n, int command) {
     char16_t key[300];
-    save_response_key(name, n, key, 300);
-    switch (command) {
-        case MENU_ALWAYS_ASK: if (save_answers.remove) save_answers.remove(key); break;
-        case MENU_FIX_ONLY: if (save_answers.save) save_answers.save(key, SAVE_FIX); break;
-        case MENU_FILE_ONLY: if (save_answers.save) save_answers.save(key, CHOICE_FILE); break;
-        case MENU_FIX_AND_FILE: if (save_answers.save) save_answers.save(key, CHOICE_FIX); break;
-        default: break;
+    save_response_key(path, n, key, 300);
+    if (command == MENU_ALWAYS_ASK) {
+        if (save_answers.remove) save_answers.remove(key);
+        return;
     }
-}
-
-int link_file_menu_checked(word holder, int command) {
-    pocket* link = link_of_holder(holder);
-    if (!link) return 0;
-    char32_t name[FILE_NAME_MAX + 1];
-    size_t n = file_link_name_copy(link, name);
-    char16_t key[300];
-    save_response_key(name, n, key, 300);
-    int v = 0;
-    if (!save_answers.load || !save_answers.load(key, &v) || v < 0) v = 0;
-    switch (command) {
-        case MENU_ALWAYS_ASK: return v == 0;
-        case MENU_FIX_ONLY: return v == SAVE_FIX;
-        case MENU_FILE_ONLY: return v == CHOICE_FILE;
-        case MENU_FIX_AND_FILE: return v == CHOICE_FIX;
-        default: return 0;
-    }
+    int answer = command == MENU_FIX_ONLY ? SAVE_FIX : command == MENU_FILE_ONLY ? CHOICE_FILE : CHOICE_FIX;
+    if (save_answers.save) save_answers.save(key, answer);
 }
 
 size_t link_window_title(int kind, const char16_t* object_name, word holder, bool file_backed, char16_t* out) {

@@ -69,11 +69,14 @@ int link_save_prompt(word* holder_slot, word* lines_slot, int kind, int* answer)
 int link_write_lines(word* holder_slot, word* lines_slot, const char32_t* new_path, size_t n);
 
 // The file menu's answer items (16703 always ask, 16704 fix only, 16705 file
-// only, 16706 fix and file) for a linked text.
+// only, 16706 fix and file) for a linked text. The session's commands take
+// them; the editor's own File menu neither lists them nor checks the one in
+// force.
 constexpr int MENU_ALWAYS_ASK = 16703, MENU_FIX_ONLY = 16704, MENU_FILE_ONLY = 16705, MENU_FIX_AND_FILE = 16706;
-void link_file_menu_command(word holder, int command);
-// 1 when the item is checked for the link's extension.
-int link_file_menu_checked(word holder, int command);
+// What becomes of the text on save for files of path's extension (n
+// characters): always ask (forgotten), fix only, write the file only, or
+// fix and write.
+void link_remember_save_answer(const char32_t* path, size_t n, int command);
 
 // The caption text of a linked window: "name in file" for code kinds (1,
 // 256, 512, 1024), the file alone for the others and for a file-backed

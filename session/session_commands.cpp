@@ -116,20 +116,11 @@ size_t linked_file_of(const edit_window* w, char32_t* out, size_t cap) {
 }
 
 // The File menu's answers to "what becomes of a linked file's text on
-// save", remembered for the file's extension: always ask (forgotten), fix
-// only, write the file only, fix and write. Nothing for an unlinked window.
+// save", for the file of the window being edited; nothing for an unlinked one.
 void remember_save_answer(int number) {
     char32_t path[FILE_PATH_CAP];
     size_t n = linked_file_of(editor_current(), path, FILE_PATH_CAP);
-    if (!n) return;
-    char16_t key[300];
-    save_response_key(path, n, key, 300);
-    if (number == MENU_ALWAYS_ASK) {
-        if (save_answers.remove) save_answers.remove(key);
-        return;
-    }
-    int answer = number == MENU_FIX_ONLY ? SAVE_FIX : number == MENU_FILE_ONLY ? CHOICE_FILE : CHOICE_FIX;
-    if (save_answers.save) save_answers.save(key, answer);
+    if (n) link_remember_save_answer(path, n, number);
 }
 
 // The .NET bridge's workspace action: the workspace's classes are built

@@ -465,6 +465,12 @@ void shortcut_load_user_chars() {
     if (!user_char_count && config_int_default(u"AltCharKeys", 1) != 0) load_alt_layout();
 }
 
+uint32_t shortcut_key_for_char(uint32_t ch) {
+    for (size_t i = 0; i < user_char_count; i++)
+        if (user_chars[i].ch == ch) return user_chars[i].mods << 8 | user_chars[i].key;
+    return 0xFFFF;
+}
+
 uint32_t shortcut_char_for_key(uint32_t key, uint32_t mods) {
     if (!apl_keyboard_missing) return 0;
     for (size_t i = 0; i < user_char_count; i++)

@@ -38,5 +38,9 @@ extern int apl_keyboard_missing;
 // the character, decimal or 0x-hexadecimal; data byte 0 the key, byte 1 the
 // modifiers).
 void shortcut_load_user_chars();
+// The key that types a character, as modifiers << 8 | virtual key, from the
+// user's character keys whatever the keyboard; 0xFFFF when none. (A terminal
+// has no layout of its own to ask first.)
+uint32_t shortcut_key_for_char(uint32_t ch);
 // The character a key combination types, or 0.
 uint32_t shortcut_char_for_key(uint32_t key, uint32_t mods);

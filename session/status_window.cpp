@@ -5,6 +5,7 @@
 #include "../gui/dialog_subclass.h"
 #include "session_frame.h"
 #include "status.h"
+#include "colour_sets.h"
 #include "tool_views.h"
 #include "../gui/command_checks.h"
 #include "../gui/hwnd_data.h"
@@ -16,7 +17,6 @@
 #include "../platform/windows/controls.h"
 
 HWND status_window = 0;
-COLORREF (*status_colour_of_index)(int index, bool* found) = nullptr;
 
 namespace {
 
@@ -55,9 +55,8 @@ void created(HWND w) {
     status_window = w;
     HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, u"", EDIT_STYLE, 0, 0, 0, 0, w, uintptr_t(EDIT_ID), 0, nullptr);
     if (edit) {
-        bool found = false;
-        COLORREF back = status_colour_of_index ? status_colour_of_index(-100, &found) : 0;
-        if (found) SendMessageW(edit, EM_SETBKGNDCOLOR, 0, LPARAM(back));
+        COLORREF back = colour_set_bg(colour_set_of(SET_CURRENT), 100);
+        SendMessageW(edit, EM_SETBKGNDCOLOR, 0, LPARAM(back));
         window_subclass(edit, EDIT_OLD_PROC, edit_proc);
     }
     if (!is_child_window(w))
@@ -114,11 +113,7 @@ intptr_t status_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) { re
 COLORREF status_channel_colour(uint32_t channel) {
     int index = (channel & STATUS_INFO) ? 100 : (channel & STATUS_ERROR) ? 101
                 : (channel & (STATUS_WARNING | STATUS_FOURTH)) ? 102 : 0;
-    bool found = false;
-    if (index && status_colour_of_index) {
-        COLORREF c = status_colour_of_index(index, &found);
-        if (found) return c;
-    }
+    if (index) return colour_set_fg(colour_set_of(SET_CURRENT), index);
     return GetSysColor(COLOR_WINDOWTEXT);
 }
 

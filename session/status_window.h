@@ -5,11 +5,10 @@
 #include "dock.h"
 
 extern HWND status_window;   // null while there is none
-// The colour a line of a channel is shown in: information, error, warning
-// (the fourth channel too), else the window text colour. The colour set
-// answers by index (100, 101, 102) when it is installed.
+// The colour a line of a channel is shown in: the current colour set's
+// information, error or warning entry (100, 101, 102; the fourth channel
+// takes the warning's), else the window text colour.
 COLORREF status_channel_colour(uint32_t channel);
-extern COLORREF (*status_colour_of_index)(int index, bool* found);
 // The docking manager's creation callback for key 0x80000004.
 HWND status_create(uint32_t key, dock_create_request* placement);
 // Where the session hands every Status line: opens the window when

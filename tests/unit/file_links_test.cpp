@@ -671,13 +671,19 @@ TEST_F(SaveQuestion, AChangedFileIsOverwrittenOnlyWhenConfirmedEvenWithARemember
     EXPECT_EQ(link_save_prompt(&holder.pocket, &lines.pocket, 1, &answer), 0);
     EXPECT_EQ(confirm_count, 0);
     EXPECT_EQ(read_bytes(p), "r\xE2\x86\x90g\n");
-    // the menu's items set and show the remembered answer
-    link_file_menu_command(holder.pocket, MENU_FIX_ONLY);
-    EXPECT_EQ(link_file_menu_checked(holder.pocket, MENU_FIX_ONLY), 1);
+    // the menu's items remember an answer for the extension, or forget it
+    char32_t name[FILE_NAME_MAX + 1];
+    size_t n = file_link_name_copy(link(), name);
+    struct { int command, stored; } rows[] = {
+        {MENU_FILE_ONLY, CHOICE_FILE}, {MENU_FIX_AND_FILE, CHOICE_FIX}, {MENU_FIX_ONLY, SAVE_FIX},
+    };
+    for (auto& r : rows) {
+        link_remember_save_answer(name, n, r.command);
+        EXPECT_EQ(store[u"SaveFileOptionsExtension:.apln"], r.stored) << r.command;
+    }
     EXPECT_EQ(link_save_prompt(&holder.pocket, &lines.pocket, 1, &answer), 0);
     EXPECT_EQ(answer, SAVE_FIX);  // fixed, the file not written
-    link_file_menu_command(holder.pocket, MENU_ALWAYS_ASK);
-    EXPECT_EQ(link_file_menu_checked(holder.pocket, MENU_ALWAYS_ASK), 1);
+    link_remember_save_answer(name, n, MENU_ALWAYS_ASK);
     EXPECT_EQ(store.count(u"SaveFileOptionsExtension:.apln"), 0u);
     temps_pop(&lines);
     release_word(lines.pocket);

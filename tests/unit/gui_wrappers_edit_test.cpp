@@ -208,9 +208,7 @@ TEST_F(GuiWrappersEdit, MinimisedChildrenLineUpAlongTheBottom) {
 }
 
 TEST_F(GuiWrappersEdit, MDIArrangeOnAWindowThatIsNoMDIClientLinesUpItsMinimisedChildren) {
-    test_support::fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
+    window_test_support::gui_fresh_start();
     int form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 300, 400);
     int a = window_test_support::pixel_object(GC_SUBFORM, form, 10, 10, 100, 100);
     int b = window_test_support::pixel_object(GC_SUBFORM, form, 50, 150, 100, 100);
@@ -235,9 +233,7 @@ TEST_F(GuiWrappersEdit, MDIArrangeOnAWindowThatIsNoMDIClientLinesUpItsMinimisedC
 }
 
 TEST_F(GuiWrappersEdit, MDIArrangeOnAnMDIClientLinesUpItsMinimisedSubForms) {
-    test_support::fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
+    window_test_support::gui_fresh_start();
     int form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 300, 400);
     int client = window_test_support::pixel_object(35 /* MDIClient */, form, 0, 0, 300, 400);
     int a = window_test_support::pixel_object(GC_SUBFORM, client, 10, 10, 100, 100);

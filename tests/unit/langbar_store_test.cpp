@@ -2,14 +2,17 @@
 // old binary values rewritten, blanks, the renumbered rewrite and the
 // balloon text.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "../../apl/dudav/src/config.h"
 #include "../../appmain/app_main.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "../../session/langbar_store.h"
+#include "../../session/shortcuts.h"
 #include "temp_root.h"
 
 namespace langbar_store_test {
@@ -31,10 +34,16 @@ struct LanguageBarStore : ::testing::Test {
         base += u"\\LanguageBar\\Elements\\";
     }
     void TearDown() override {
-        langbar_key_for_char = nullptr;
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
+        // no character keys are left for the tests after this one
+        config_value_fn saved = config_value_hook;
+        config_value_hook = [](const char16_t* name) -> const char16_t* {
+            return std::u16string(name) == u"AltCharKeys" ? u"0" : nullptr;
+        };
+        shortcut_load_user_chars();
+        config_value_hook = saved;
         (void)test_support::remove_temp_folder(dir);
     }
     HKEY element(const std::u16string& name) {
@@ -138,9 +147,21 @@ TEST_F(LanguageBarStore, BalloonTextNamesTheKeyAndStaysWithinItsBuffer) {
     langbar_element e{};
     e.apl_char[0] = u'⍴';
     e.help_text = u"Reshape";
+    // the usual layout on Alt, then the user's own keys in its place
+    shortcut_load_user_chars();
+    EXPECT_EQ(langbar_tooltip_text(e), u"\r\nKeyboard: Alt+R\r\n\r\nReshape");
+    // the character keys are read from a settings file
+    std::string ini = dir + "/keys.ini";
+    FILE* f = fopen(ini.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("[KeyboardShortcuts\\chars]\n9076=0x352\n", f);   // ⍴ on Control+Shift+R
+    fclose(f);
+    setenv("INIFILE", ini.c_str(), 1);
+    settings_root_forget();
+    shortcut_load_user_chars();
+    EXPECT_EQ(langbar_tooltip_text(e), u"\r\nKeyboard: Control+Shift+R\r\n\r\nReshape");
+    e.apl_char[0] = u'⍳';
     EXPECT_EQ(langbar_tooltip_text(e), u"\r\nKeyboard: Not available on this layout\r\n\r\nReshape");
-    langbar_key_for_char = [](char16_t) -> const char16_t* { return u"Ctrl+R"; };
-    EXPECT_EQ(langbar_tooltip_text(e), u"\r\nKeyboard: Ctrl+R\r\n\r\nReshape");
     e.help_text.assign(5000, u'x');
     EXPECT_EQ(langbar_tooltip_text(e).size(), 1023u);
 }

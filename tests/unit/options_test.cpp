@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "../../apl/dudav/src/config.h"
+#include "../../apl/dudav/src/dfntrace.h"
 #include "../../apl/dudav/src/options.h"
 #include "../../apl/dudav/src/startup.h"
 #include "../../session/completion_popup.h"
@@ -140,6 +141,21 @@ TEST(ParameterTable, ReloadingTheSessionOptionsReadsThemAgain) {
     EXPECT_EQ(options().trace_level_warn, 7);
     EXPECT_EQ(options().single_trace, 0);
     threads_flags = kept;
+}
+
+// A SkipLines changed in the dialog reaches the tracer when the options reload,
+// not at the next start.
+TEST(ParameterTable, ReloadingTheSessionOptionsReachesTheTracer) {
+    {
+        with_settings s({{u"SkipLines", u"0"}});
+        trace_skip_option_changed();
+        EXPECT_EQ(trace_skip_setting(), 0);
+        settings[u"SkipLines"] = u"3";
+        reload_session_options();
+        EXPECT_EQ(options().skip_lines, 3);
+        EXPECT_EQ(trace_skip_setting(), 3);
+    }
+    trace_skip_option_changed();
 }
 
 TEST(ParameterTable, ReadingRule) {

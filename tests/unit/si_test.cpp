@@ -420,40 +420,6 @@ TEST(SiCutBack, HooksThatMoveTheHeapLeaveNoStaleFrame) {
     dfn_unwind_suspend_test = nullptr;
 }
 
-// A dfn whose guard took over is cut back to its boundary, and the walk goes
-// on below that boundary, even when the cut-back moved the frames.
-TEST(SiCutBack, GuardedDfnsAreCutBackToTheirBoundaries) {
-    fresh_workspace();
-    dfn_marked_for_cut_back = [](pocket* f) { return int(frame_payload(f)[0] == 1); };
-    frame_is_cut_back_boundary = [](pocket* f) { return int(frame_tag(f) == 0x5125); };
-    class5_pop_table[0x77] = [] {
-        relocation_test();
-        pop_frame();
-    };
-    auto real_dfn_pop = class5_pop_table[MK_DFN];
-    class5_pop_table[MK_DFN] = [] { pop_frame(); };
-    auto push_dfn = [](word mark) { frame_payload(push_slots_frame(MK_DFN, 1, 0))[0] = mark; };
-    push_function_level(CK_PENDENT);
-    push_marker_frame();
-    push_dfn(1);
-    push_marker_frame();
-    push_slots_frame(0x77, 0, 0);
-    push_dfn(1);
-    cut_back_guarded_dfns();
-    EXPECT_EQ(depth(), 3) << "both guarded dfns went, down to the lower marker";
-    EXPECT_EQ(frame_kind(si_top()), unsigned(MK_MARKER));
-
-    // An unmarked dfn on top stops the walk at once.
-    push_slots_frame(0x77, 0, 0);
-    push_dfn(0);
-    cut_back_guarded_dfns();
-    EXPECT_EQ(depth(), 5);
-    dfn_marked_for_cut_back = nullptr;
-    frame_is_cut_back_boundary = nullptr;
-    class5_pop_table[0x77] = nullptr;
-    class5_pop_table[MK_DFN] = real_dfn_pop;
-}
-
 }  // namespace
 
 }  // namespace si_test

@@ -9,6 +9,7 @@
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/windows/controls.h"
+#include "../../session/colour_sets.h"
 #include "../../session/dock.h"
 #include "../../session/session_frame.h"
 #include "../../session/status_window.h"
@@ -29,9 +30,11 @@ namespace status_window_test {
 
 namespace {
 
-COLORREF colour_of(int index, bool* found) {
-    *found = index >= 100 && index <= 102;
-    return COLORREF(0x010000 * index);
+// The current set's Status entries as blue 100, 101 and 102; the window's
+// background (of entry 100) as 0x030201.
+void set_status_colours(colour_set* s) {
+    for (int i = 100; i <= 102; i++) s->fg[i][0] = s->fg[i][1] = 0, s->fg[i][2] = uint8_t(i);
+    s->bg[100][0] = 1, s->bg[100][1] = 2, s->bg[100][2] = 3;
 }
 
 struct asked {
@@ -49,6 +52,7 @@ std::u16string shown() { return window_test_support::window_text(status_edit_han
 
 struct StatusWindow : ::testing::Test {
     int saved_show = 0;
+    colour_set saved_colours{};
     void SetUp() override {
         test_support::fresh_workspace();
         platform_windows_reset();
@@ -57,14 +61,15 @@ struct StatusWindow : ::testing::Test {
         ASSERT_EQ(register_session_classes(), 1);
         status_window_install();
         docker_register(nullptr, u"Status", status_create, DOCK_KEY_STATUS, 0x40007E, 0);
-        status_colour_of_index = colour_of;
+        saved_colours = *colour_set_of(SET_CURRENT);
+        set_status_colours(colour_set_of(SET_CURRENT));
         saved_show = show_status_on_error;
         question = asked{u"", u"", 0};
         questions_set_asker(asker);
     }
     void TearDown() override {
         show_status_on_error = saved_show;
-        status_colour_of_index = nullptr;
+        *colour_set_of(SET_CURRENT) = saved_colours;
         questions_set_asker(nullptr);
         platform_windows_reset();
         status_window = 0;
@@ -153,6 +158,7 @@ TEST_F(StatusWindow, LinesTakeTheirChannelsColours) {
     for (const row& r : rows) status_window_append(u"ab\r\n", r.channel);
     HWND edit = status_edit_handle();
     ASSERT_NE(edit, 0u);
+    EXPECT_EQ(COLORREF(SendMessageW(edit, EM_SETBKGNDCOLOR, 0, 0)), COLORREF(0x030201)) << "the set's background";
     int line = 0;
     for (const row& r : rows) {
         int at = int(SendMessageW(edit, EM_LINEINDEX, WPARAM(line++), 0));

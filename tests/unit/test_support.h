@@ -96,9 +96,7 @@ struct process_state {
     decltype(::run_event_hooks_hook) run_event_hooks_hook;
     decltype(::profile_pop_hook) profile_pop_hook;
     decltype(::net_dispose_refs_hook) net_dispose_refs_hook;
-    decltype(::frame_is_cut_back_boundary) frame_is_cut_back_boundary;
     decltype(::dfn_unwind_suspend_test) dfn_unwind_suspend_test;
-    decltype(::dfn_marked_for_cut_back) dfn_marked_for_cut_back;
     decltype(::system_variable_id_hook) system_variable_id_hook;
     uint32_t syscmd_output_width;
     char16_t* command_line_copy;
@@ -118,7 +116,7 @@ inline process_state capture_process_state() {
         output_callback, dmx_catalogue_entry, dmx_output_setting, status_window_hook,
         net_exception_text_hook, system_error_hook, core_file_write_hook, remote_syserror_send_hook,
         system_error_mapped_fault, run_event_hooks_hook, profile_pop_hook, net_dispose_refs_hook,
-        frame_is_cut_back_boundary, dfn_unwind_suspend_test, dfn_marked_for_cut_back, system_variable_id_hook,
+        dfn_unwind_suspend_test, system_variable_id_hook,
         syscmd_output_width, command_line_copy, visual_style_mode, idiom_trie, defined_operator_monadic_call,
         hosted_without_session,
     };
@@ -188,9 +186,7 @@ inline void reset_process_state() {
     run_event_hooks_hook = s.run_event_hooks_hook;
     profile_pop_hook = s.profile_pop_hook;
     net_dispose_refs_hook = s.net_dispose_refs_hook;
-    frame_is_cut_back_boundary = s.frame_is_cut_back_boundary;
     dfn_unwind_suspend_test = s.dfn_unwind_suspend_test;
-    dfn_marked_for_cut_back = s.dfn_marked_for_cut_back;
     system_variable_id_hook = s.system_variable_id_hook;
     syscmd_output_width = s.syscmd_output_width;
     command_line_copy = s.command_line_copy;

@@ -138,5 +138,7 @@ double acc_round_nearest(double x);  // halves to even
 // Replaces a placeholder pocket in the slot by the value behind it; leaves the
 // slot unchanged when no value can be had.
 void resolve_value_pocket(word* slot, int mode, int flag);
+// The value behind a placeholder the class code owns (a property's).
+extern void (*resolve_placeholder_hook)(word* slot, int mode, int flag);
 // The value behind a placeholder in the slot, fetched as a line uses it (mode 0, flag 1).
 void resolve_value_default(word* slot);

@@ -18,8 +18,6 @@ void (*trace_window_update_hook)(word key) = nullptr;
 void (*thread_chain_refresh_hook)() = nullptr;
 int apl_thread_count = 1;
 int (*dfn_unwind_suspend_test)(pocket* frame) = nullptr;
-int (*dfn_marked_for_cut_back)(pocket* frame) = nullptr;
-int (*frame_is_cut_back_boundary)(pocket* frame) = nullptr;
 void (*net_dispose_refs_hook)(word* list_slot) = nullptr;
 void (*locals_released_hook)() = nullptr;
 
@@ -303,25 +301,6 @@ void si_unwind_to_boundary(int mark) {
         }
         default: unlink_and_release_top(); break;
         }
-    }
-}
-
-// A dfn whose error guard has taken over is marked for cut-back: the SI goes
-// back to the frame marked as its boundary, and the walk goes on below it.
-void cut_back_guarded_dfns() {
-    pocket* f = si_top();
-    while (f) {
-        if (frame_class_of(f) == FC_CONTEXT) return;
-        if (is_dfn_frame(f)) {
-            if (!dfn_marked_for_cut_back || !dfn_marked_for_cut_back(f)) return;
-            pocket* b = frame_link(f);
-            while (b && !(frame_is_cut_back_boundary && frame_is_cut_back_boundary(b))) b = frame_link(b);
-            if (!b) return;
-            // The cut-back may move frames: go on from where it returns.
-            f = frame_link(si_cut_back(b));
-            continue;
-        }
-        f = frame_link(f);
     }
 }
 

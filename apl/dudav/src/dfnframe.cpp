@@ -20,9 +20,6 @@
 #include "trap.h"
 #include "tracestep.h"
 
-// The name node of a dfn record: the fixing code's hook (fx).
-extern pocket* (*dfn_record_name_node_hook)(pocket* record);
-
 namespace {
 
 // The pop of the dfn frame on top: the frame goes, then its locals beneath

@@ -34,7 +34,8 @@ uint64_t dfn_find_guard_in_line(pocket* record, unsigned line);
 void dfn_trace_lines();
 
 // The tracer's skip rule: bit 0 passes empty lines, bit 1 comment lines
-// ("SkipLines"); read once, again after trace_skip_option_changed.
+// ("SkipLines"); read once, and again when trace_skip_option_changed reads
+// the options afresh (the session's options reload calls it).
 int trace_skip_setting();
 void trace_skip_option_changed();
 // From line `line` of the dfn frame, passes over the lines the setting skips

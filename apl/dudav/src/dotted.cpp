@@ -56,8 +56,6 @@ constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
 // What the evaluations over an array of namespaces gave.
 constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2, KIND_GAVE_OPERATOR = 4, KIND_GAVE_DYADIC_OPERATOR = 8;
 
-extern pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from, bool start);
-
 namespace {
 
 uint8_t* token_base() {

@@ -216,7 +216,8 @@ static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, con
     // a debugger stops an APL error at signal_error, which every error passes
     error_number_word = error_number_for_en(n);
     dispatcher_unwind_hook(0);
-    cut_back_guarded_dfns();
+    // a dfn guard that takes the error cuts the levels above its dfn back
+    // itself, when the trap search hands it over (dfn_guard_continue)
     bool line_exists = running_flag && is_pocket_word(code_register.pocket);
     if (line_exists) {
         one_shot_error_hook = dispatcher_unwind_hook;

@@ -77,7 +77,6 @@ extern int suppress_error_report;
 void exit_error_hook(uint32_t code);
 void leave_error_hook(uint32_t code);
 void dispatcher_unwind_hook(uint32_t flag);
-void cut_back_guarded_dfns();
 [[noreturn]] void quit_interpreter();
 void reset_to_root_space();
 [[noreturn]] void signal_exit_request(uint32_t code);

@@ -174,6 +174,10 @@ extern void (*function_fixed_hook)(word* record_slot);
 // assembled body (first keyword's position, dfn sub-kind); empty: refused.
 extern pocket* (*dfn_record_from_body_hook)(pocket* body, pocket* name_list, uint64_t first_keyword,
                                             unsigned sub_kind);
+// Told of a function bound to a name again (the class code fills it).
+extern void (*function_bound_hook)(temps_node* target, temps_node* previous);
+// The name node of a dfn record (the dfn code fills it); empty: none.
+extern pocket* (*dfn_record_name_node_hook)(pocket* record);
 
 // ---- defining from text (fndefine) ----
 // Rarg -> Rslt: a counted definition, or a scalar line index (⎕IO based).

@@ -122,6 +122,9 @@ void si_swap_localised_values(int direction, bool block_only = false);
 // with no function at that of the pending class object (set by the class
 // levels; nullptr for a space without levels).
 extern word* (*instance_level_block_hook)(pocket* space, word fn, word object);
+// The class levels told of a call in an instance (phase 0 before its names
+// are localised, 1 once its frame is pushed).
+extern void (*oo_call_level_hook)(pocket* fn, int phase);
 
 // ---- control structures ----
 // The keyword token whose code byte is at position (from pw of the code).

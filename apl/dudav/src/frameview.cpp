@@ -4,9 +4,6 @@
 #include "fnbody.h"
 #include "names.h"
 
-// The name node of a dfn record (the dfn code's hook).
-extern pocket* (*dfn_record_name_node_hook)(pocket* record);
-
 namespace {
 
 // A defined function's frame: suspended or pendent, with its function.

@@ -145,3 +145,5 @@ inline void run_waiting_gui_actions() {
 extern void (*weak_reference_table_sweep_hook)(pocket* table);  // drop entries with marked targets
 extern int (*mapped_view_contains_hook)(const void* a);         // an in-use mapped array
 extern int (*session_object_number_hook)();  // the session object's number, 0 when none
+// The temporaries of a switched-out APL thread (the thread code lists them).
+extern bool (*saved_temps_chain_hook)(int i, temps_node** head);

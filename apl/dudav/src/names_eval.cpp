@@ -21,7 +21,6 @@
 #include "ap.h"
 #include "net_names.h"
 
-extern pocket* (*oo_member_search_hook)(pocket* symbol);
 pocket* (*net_name_hook)(pocket* node) = nullptr;
 pocket* (*net_type_names_hook)(uint64_t mask) = nullptr;
 bool (*net_signal_hook)(bool* shown) = nullptr;

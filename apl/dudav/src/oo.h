@@ -265,6 +265,10 @@ void oo_queue_trigger(word fn, pocket* field, word old_value, word new_value);
 // previous the old definition): the space's fields whose trigger it was
 // hear the new definition.
 void oo_trigger_function_bound(temps_node* target, temps_node* previous);
+// The class chain's member search of a plain name and of a name reached by a
+// dotted chain (set by the class code itself).
+extern pocket* (*oo_member_search_hook)(pocket* symbol);
+extern pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from, bool start);
 void oo_construct_resume(int resuming);
 void oo_destruct_resume(int resuming);
 void oo_fix_resume(int resuming);

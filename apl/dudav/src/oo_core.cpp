@@ -3,6 +3,7 @@
 // outside, ⎕BASE, ⎕CLASS and ⎕INSTANCES.
 #include "namecache.h"
 #include "oo.h"
+#include "accessor.h"
 #include <cstring>
 #include "error.h"
 #include "nameclass.h"
@@ -503,8 +504,6 @@ void quad_class_dyadic() {
     release_register(Rslt);
     Rslt.pocket = hv.pocket;
 }
-
-extern void (*resolve_placeholder_hook)(word* slot, int mode, int flag);
 
 static int install_hooks() {
     oo_member_search_hook = member_search;

@@ -28,7 +28,6 @@ bool oo_quick_constructor(word fn, word instance);
 pocket* new_namespace_in(temps_node* parent);
 bool oo_release_plain_instance(pocket* ns);
 bool oo_make_sole_level(word* instance_hold, word* class_hold);
-extern bool (*instance_contents_release_hook)(pocket* ns);
 
 namespace {
 

@@ -11,8 +11,6 @@
 #include "si.h"
 #include "tokens.h"
 
-extern pocket* (*dfn_record_name_node_hook)(pocket* record);
-
 namespace {
 
 uint64_t name_length(pocket* node) {

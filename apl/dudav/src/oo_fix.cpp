@@ -2308,7 +2308,6 @@ void oo_included_function_bound(temps_node* target, temps_node* previous) {
     release_word(hs.pocket);
 }
 
-extern void (*function_bound_hook)(temps_node* target, temps_node* previous);
 const int oo_include_hook_installed = (function_bound_hook = oo_included_function_bound, 0);
 
 void quad_fix_monadic() { fix_entry(false); }

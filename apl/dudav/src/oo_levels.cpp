@@ -9,6 +9,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "names.h"
+#include "sysvars.h"
 
 namespace {
 
@@ -281,9 +282,6 @@ pocket* oo_node_level_class(pocket* node) {
 // ---- the level in force while code runs in an instance ----
 // Each level runs under its own class's system variables: the most derived
 // level under the instance's own block, every other under its level's.
-extern void (*oo_call_level_hook)(pocket* fn, int phase);
-extern void (*locals_released_hook)();
-extern word* (*sysvar_attach_holder_hook)();
 
 namespace {
 

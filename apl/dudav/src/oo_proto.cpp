@@ -116,8 +116,6 @@ void oo_instantiate_markers() {
     quad_new();
 }
 
-extern void (*oo_class_marker_hook)(word* slot);
-extern void (*oo_instantiate_markers_hook)();
 static int install_prototypes() {
     oo_class_marker_hook = oo_class_marker;
     oo_instantiate_markers_hook = oo_instantiate_markers;

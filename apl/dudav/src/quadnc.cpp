@@ -12,9 +12,6 @@
 #include "tokens.h"
 #include "traverse.h"
 
-// Filled by the class support: the member search a name in class code takes.
-extern pocket* (*oo_member_search_hook)(pocket* symbol);
-
 namespace {
 
 const char SRC[] = "quadsym";

@@ -166,6 +166,8 @@ extern void (*threads_init_hook)();
 extern void (*run_event_hooks_hook)(int code);
 // Class-5 records of sub-kind 0x25 (shared handles) at count 1: 1 keeps.
 extern int (*shared_handle_release_hook)(pocket* record);
+// A dead plain instance's contents go by the class code's road (true: it took them).
+extern bool (*instance_contents_release_hook)(pocket* ns);
 // The pending weak interrupt (cleared while CLEAR WS rebuilds the root area).
 // It always points at a flag.
 extern int* weak_interrupt_pending_flag;

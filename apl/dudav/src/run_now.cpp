@@ -13,8 +13,6 @@
 #include "tokens.h"
 #include "wrapcall.h"
 
-extern pocket* (*oo_member_search_hook)(pocket* symbol);
-
 namespace {
 
 bool char_array(pocket* p) {

@@ -200,8 +200,7 @@ extern int apl_thread_count;
 // suspended (the dfn code owns the compiled form).
 extern int (*dfn_unwind_suspend_test)(pocket* frame);
 extern void (*net_dispose_refs_hook)(word* list_slot);
+// Told when a frame's localised names were given back (the class levels).
+extern void (*locals_released_hook)();
 // The function a dfn frame runs (the dfn code owns the frame's payload).
 extern pocket* (*dfn_frame_function)(pocket* frame);
-// Dfn marks of the cut-back of guarded dfns (set by the dfn code).
-extern int (*dfn_marked_for_cut_back)(pocket* frame);
-extern int (*frame_is_cut_back_boundary)(pocket* frame);

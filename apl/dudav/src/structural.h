@@ -46,6 +46,10 @@ enum shared_constant_entry : int {
     SC_ENCLOSED_EMPTY_CHAR = 9, SC_ENCLOSED_ZILDE = 10,
 };
 pocket* shared_constant(int entry);
+// Filled by the classes: an instance's class marker, and the instance that
+// takes the markers' places when a primitive hands out fill items.
+extern void (*oo_class_marker_hook)(word* slot);
+extern void (*oo_instantiate_markers_hook)();
 
 // Selective-assignment seam of the primitives that may stand inside one. The
 // selection walk hands them values, so a reference reaching one directly is a

@@ -96,6 +96,8 @@ int64_t sysvar_clear_value(int id);
 extern void (*rl_assign_hook)();                     // empty: V is a seed in the ⎕RL range
 extern void (*rl_set_state_hook)(int a, int b);
 extern word (*rl_value_hook)();                      // what ⎕RL reads (not counted)
+// In an instance the holder is the word of the level whose code runs.
+extern word* (*sysvar_attach_holder_hook)();
 // ⎕TRAP: checks V and leaves the value in new_value_register; the CLEAR value.
 extern void (*trap_assign_validate_hook)();          // empty: V is stored as it is
 extern word (*trap_init_hook)();                     // counted; empty: an empty vector
