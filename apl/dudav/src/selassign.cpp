@@ -29,7 +29,6 @@
 #include "tokens.h"
 #include "util.h"
 
-extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
 static const char* const SOURCE = "selassi";
 constexpr unsigned MAX_RANK = 15;

@@ -1151,7 +1151,6 @@ void threads_reset() {
     futures_reset();
 }
 
-extern bool (*saved_temps_chain_hook)(int i, temps_node** head);
 // The temporaries chains of the threads that are switched out.
 // Asked with i = 0, 1, 2 ... in turn: the walk goes on where it stopped.
 static bool saved_temps_chain(int i, temps_node** head) {
