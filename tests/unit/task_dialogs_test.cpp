@@ -11,6 +11,7 @@
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
+#include "../../session/config_lookup.h"
 #include "startup.h"
 #include "temp_root.h"
 
@@ -53,7 +54,9 @@ struct TaskDialogs : ::testing::Test {
         dir = test_support::make_temp_folder("task_dialogs_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
-        install_process_services();
+        // the settings the dialogs read; the GUI layer, which a child session
+        // forked later would find set up for another thread, is left alone
+        config_lookup_install();
         command_line_copy = nullptr;
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\TaskDialogsTest", 1);
         unsetenv("TAVREL_NOPOPUPS");
