@@ -33,7 +33,7 @@ int64_t whole(word v, uint64_t i, int64_t low, int64_t high) {
     if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY)
         refuse(ERR_DOMAIN, __LINE__);
     double x;
-    if (!gui_real_at(v, i, &x) || !(x >= double(low) && x <= double(high)) || x != double(int64_t(x)))
+    if (!gui_real_at(v, i, &x) || !gui_whole_in(x, double(low), double(high)))
         refuse(ERR_DOMAIN, __LINE__);
     return int64_t(x);
 }

@@ -43,10 +43,15 @@ void check_matrix(word v, bool custom) {
     if (custom && n > 16) refuse(ERR_LENGTH, __LINE__);
 }
 
+// The matrix check leaves the numbers as given: one past 64 bits is no
+// number to cast, and counts as 0.
+int64_t component(word item, uint64_t i) {
+    double x = gui_num_at(item, i);
+    return x > -9.2e18 && x < 9.2e18 ? int64_t(x) : 0;
+}
+
 uint32_t pack(word item) {
-    int64_t c = int64_t(gui_num_at(item, 0)) + 256 * int64_t(gui_num_at(item, 1)) +
-                65536 * int64_t(gui_num_at(item, 2));
-    return uint32_t(c);
+    return uint32_t(component(item, 0) + 256 * component(item, 1) + 65536 * component(item, 2));
 }
 
 // The packed colours of a checked matrix, at most cap; their count.

@@ -498,7 +498,7 @@ pocket* grid_lock_method(int n, word message, bool columns) {
     // every index and position must name a line: the order map is never written outside
     for (uint64_t i = 0; i < total; i++) {
         double x = gui_num_at(lines, i) - io;
-        if (x != double(int64_t(x)) || x < 0 || x >= double(count)) fail(ERR_DOMAIN, __LINE__);
+        if (!gui_whole_in(x, 0, double(count) - 1)) fail(ERR_DOMAIN, __LINE__);
     }
     int32_t pairs[MAX_LOCKS][2];
     int have = lock_pairs(n, columns, pairs, MAX_LOCKS);

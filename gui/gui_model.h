@@ -212,6 +212,16 @@ int64_t gui_int_of(word v, bool* ok);
 // gui_real_at answers false instead.
 double gui_num_at(word v, uint64_t i);
 bool gui_real_at(word v, uint64_t i, double* out);
+// x a whole number that an int64_t holds, compared before it is cast:
+// casting a number past what the integer type holds is undefined.
+inline bool gui_whole(double x) {
+    return x >= -9223372036854775808.0 && x < 9223372036854775808.0 && x == double(int64_t(x));
+}
+// x a whole number from lo to hi, tested the same way.
+inline bool gui_whole_in(double x, double lo, double hi) { return x >= lo && x <= hi && gui_whole(x); }
+// Element i as a real whole number from lo to hi; false (nothing signalled)
+// for anything else, so that the caller's refusal names the value's place.
+bool gui_whole_at(word v, uint64_t i, double lo, double hi, int64_t* out);
 uint64_t gui_count(word v);
 // A reference or ⎕NULL: one item that is no array of numbers or characters.
 bool gui_is_lone_item(word v);

@@ -208,13 +208,10 @@ int check_colour(word v, pocket** out) {
     if (n == 1) {
         // a negative number is one of the system's colours (a signed byte);
         // 0 is the default colour, as ⎕WG reads an ungiven one
-        double x = gui_num_at(v, 0);
-        if (x > 0 || x < -127 || x != double(int64_t(x))) return ERR_DOMAIN;
+        if (int64_t x; !gui_whole_at(v, 0, -127, 0, &x)) return ERR_DOMAIN;
     } else if (n == 3) {
-        for (uint64_t i = 0; i < 3; i++) {
-            double x = gui_num_at(v, i);
-            if (x < 0 || x > 255 || x != double(int64_t(x))) return ERR_DOMAIN;
-        }
+        for (uint64_t i = 0; i < 3; i++)
+            if (int64_t x; !gui_whole_at(v, i, 0, 255, &x)) return ERR_DOMAIN;
     } else {
         return ERR_LENGTH;
     }
