@@ -36,7 +36,8 @@ bool is_list(int cls) { return cls == C_LIST; }
 bool is_combo(int cls) { return cls == C_COMBO || cls == C_COMBOEX; }
 bool is_list_class(int cls) { return is_list(cls) || is_combo(cls); }
 
-[[noreturn]] void refuse(uint32_t e, int line) { signal_error(e, 0, 0, "textproc", line); }
+// through the class refusal, so that a value an argument list gave is named by its place
+[[noreturn]] void refuse(uint32_t e, int line) { gui_class_refuse(e, line); }
 
 // ---- values ----
 
