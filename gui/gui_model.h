@@ -232,6 +232,8 @@ bool gui_empty_array(word v);
 // Checks the value for the object's class and gives what ⎕WG answers
 // (counted); signals the property's error.
 int gui_check_value(int cls, int prop, word value, pocket** out);   // error code, 0 when valid
+// One colour as FCol and BCol take it, and its stored form (counted); error code.
+int gui_colour_check(word v, pocket** out);
 // After a refusal: the message of a keyword refused ("Invalid Attachment: "
 // and the value's text), nullptr when the refusal was of another kind.
 // It holds at most GUI_REFUSAL_UNITS UTF-16 units with its ending 0.

@@ -257,6 +257,8 @@ int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
 
 }  // namespace
 
+int gui_colour_check(word v, pocket** out) { return check_colour(v, out); }
+
 pocket* gui_ascii_text(const char* s) {
     char16_t buf[64];
     uint64_t k = 0;
