@@ -164,7 +164,8 @@ const char* const* style_names(int cls) {
 }
 
 int check_pair(int prop, word v, pocket** out) {
-    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    // a reference or ⎕NULL is no number, whatever its rank reads
+    if (!is_pocket_word(v) || gui_is_lone_item(v)) return ERR_DOMAIN;
     pocket* p = as_pocket(v);
     if (pocket_rank(p) > 1) return ERR_RANK;
     uint64_t n = pocket_element_count(p);
@@ -176,8 +177,8 @@ int check_pair(int prop, word v, pocket** out) {
         if (pocket_kind_of(p) == KIND_NESTED_ARRAY) {
             item = gui_items(v)[i];
             at = 0;
-            // only an empty item means "not given"
-            if (is_pocket_word(item) && pocket_element_count(as_pocket(item)) == 0) continue;
+            // only an empty item means "not given" (a reference counts no items, and is none)
+            if (gui_empty_array(item)) continue;
             if (!is_numeric_simple(item) || pocket_element_count(as_pocket(item)) != 1) return ERR_DOMAIN;
         } else if (!is_numeric_simple(item)) {
             return ERR_DOMAIN;
