@@ -224,8 +224,13 @@ int check_colour(word v, pocket** out) {
         *out = r;
         return 0;
     }
-    // a colour held in complex items is kept as the integers the others are
-    *out = pocket_type(p) == ET_CMPX ? int_scalar_from_i64(int64_t(gui_num_at(v, 0))) : add_ref(p);
+    // a colour held in complex items is kept as the integers the others are, in its own shape
+    if (pocket_type(p) == ET_CMPX) {
+        int32_t x = int32_t(gui_num_at(v, 0));
+        *out = pocket_rank(p) ? int_vector(&x, 1) : int_scalar_from_i64(x);
+        return 0;
+    }
+    *out = add_ref(p);
     return 0;
 }
 
