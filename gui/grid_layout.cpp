@@ -555,8 +555,10 @@ pocket* grid_cell_from_point(int n, word message) {
 
 pocket* grid_get_cell_rect(int n, word message) {
     int io = current_io();
-    int64_t row = int64_t(message_number(message, 2, -1 + io)) - io;
-    int64_t col = int64_t(message_number(message, 3, -1 + io)) - io;
+    // a line number past 64 bits names no cell
+    auto line = [](double v) { return v > -9.2e18 && v < 9.2e18 ? int64_t(v) : int64_t(-1); };
+    int64_t row = line(message_number(message, 2, -1 + io)) - io;
+    int64_t col = line(message_number(message, 3, -1 + io)) - io;
     wide_rect r;
     if (row < 0 || col < 0 || !cell_rect_wide(n, col, row, &r)) return int_scalar_from_i64(-1);
     wide_rect c = content_rect_wide(n);
