@@ -332,9 +332,11 @@ int grid_undo(int n, int64_t count) {
     int result = 1;
     for (int64_t step = 0; step < count; step++) {
         word r = undo_head(n);
+        // a replay never records, so once the list is spent the steps left do nothing:
+        // a count of billions ends here, not after billions of empty steps
         if (!r) {
             result = 0;
-            continue;
+            break;
         }
         temps_node hold;
         temps_push(&hold, add_ref(as_pocket(r)));
