@@ -217,6 +217,11 @@ bool gui_real_at(word v, uint64_t i, double* out);
 inline bool gui_whole(double x) {
     return x >= -9223372036854775808.0 && x < 9223372036854775808.0 && x == double(int64_t(x));
 }
+// x as an int, truncated, held at the int's ends when past them (0 for NaN):
+// for a number an event's message gives to a window, which takes no check.
+inline int gui_int_clamped(double x) {
+    return !(x == x) ? 0 : x <= -2147483648.0 ? INT32_MIN : x >= 2147483647.0 ? INT32_MAX : int(x);
+}
 // x a whole number from lo to hi, tested the same way.
 inline bool gui_whole_in(double x, double lo, double hi) { return x >= lo && x <= hi && gui_whole(x); }
 // Element i as a real whole number from lo to hi; false (nothing signalled)
