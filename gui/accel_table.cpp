@@ -54,8 +54,11 @@ bool grow(accelerator_table* t) {
 bool key_of(int object, int* key, int* shift) {
     word v = gui_other_value(object, ACCELERATOR_ID);
     if (!v || gui_count(v) != 2) return false;
-    *key = int(gui_num_at(v, 0));
-    *shift = int(gui_num_at(v, 1));
+    // a key past what a key code holds names no key
+    int64_t k, s;
+    if (!gui_whole_at(v, 0, INT32_MIN, INT32_MAX, &k) || !gui_whole_at(v, 1, INT32_MIN, INT32_MAX, &s)) return false;
+    *key = int(k);
+    *shift = int(s);
     return *key != 0;
 }
 

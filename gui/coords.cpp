@@ -302,8 +302,10 @@ int double_pair_check(word v, bool limited) {
         return int(ERR_DOMAIN);
     if (pocket_rank(as_pocket(v)) > 1) return int(ERR_RANK);
     if (gui_count(v) != 2) return int(ERR_LENGTH);
+    // a complex item is refused here, so that the refusal names its place
     for (uint64_t k = 0; k < 2; k++)
-        if (limited && std::fabs(gui_num_at(v, k)) > PAIR_LIMIT) return int(ERR_LIMIT);
+        if (double x; !gui_real_at(v, k, &x)) return int(ERR_DOMAIN);
+        else if (limited && std::fabs(x) > PAIR_LIMIT) return int(ERR_LIMIT);
     return 0;
 }
 }  // namespace

@@ -33,13 +33,14 @@ int64_t whole(word v, uint64_t i, int64_t low, int64_t high) {
     if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY)
         refuse(ERR_DOMAIN, __LINE__);
     double x;
-    if (!gui_real_at(v, i, &x) || !(x >= double(low) && x <= double(high)) || x != double(int64_t(x)))
+    if (!gui_real_at(v, i, &x) || !gui_whole_in(x, double(low), double(high)))
         refuse(ERR_DOMAIN, __LINE__);
     return int64_t(x);
 }
 
 uint64_t length_of(word v, uint64_t lo, uint64_t hi) {
-    if (!is_pocket_word(v)) refuse(ERR_DOMAIN, __LINE__);
+    // a reference or ⎕NULL has no rank to refuse: it is no number
+    if (!is_pocket_word(v) || gui_is_lone_item(v)) refuse(ERR_DOMAIN, __LINE__);
     if (pocket_rank(as_pocket(v)) > 1) refuse(ERR_RANK, __LINE__);
     uint64_t n = gui_count(v);
     if (n < lo || n > hi) refuse(ERR_LENGTH, __LINE__);
@@ -239,9 +240,12 @@ int bars_other_check(int cls, int id, word v) {
         if (gui_is_lone_item(v)) return int(ERR_DOMAIN);
         if (gui_count(v) != 1) return int(ERR_LENGTH);
     }
-    // a step has rank at most 1, before it is read as the one number it holds
-    if (id == ID_STEP && (cls == C_UPDOWN || cls == C_SPINNER) && is_pocket_word(v) && pocket_rank(as_pocket(v)) > 1)
-        return int(ERR_RANK);
+    // a step has rank at most 1, before it is read as the one number it holds;
+    // a reference or ⎕NULL is no number, whatever its rank reads
+    if (id == ID_STEP && (cls == C_UPDOWN || cls == C_SPINNER) && is_pocket_word(v)) {
+        if (gui_is_lone_item(v)) return int(ERR_DOMAIN);
+        if (pocket_rank(as_pocket(v)) > 1) return int(ERR_RANK);
+    }
     return 0;
 }
 

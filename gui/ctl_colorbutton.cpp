@@ -43,10 +43,15 @@ void check_matrix(word v, bool custom) {
     if (custom && n > 16) refuse(ERR_LENGTH, __LINE__);
 }
 
+// The matrix check leaves the numbers as given: one past 64 bits is no
+// number to cast, and counts as 0.
+int64_t component(word item, uint64_t i) {
+    double x = gui_num_at(item, i);
+    return x > -9.2e18 && x < 9.2e18 ? int64_t(x) : 0;
+}
+
 uint32_t pack(word item) {
-    int64_t c = int64_t(gui_num_at(item, 0)) + 256 * int64_t(gui_num_at(item, 1)) +
-                65536 * int64_t(gui_num_at(item, 2));
-    return uint32_t(c);
+    return uint32_t(component(item, 0) + 256 * component(item, 1) + 65536 * component(item, 2));
 }
 
 // The packed colours of a checked matrix, at most cap; their count.
@@ -108,21 +113,16 @@ void apply(int n, HWND w, int id) {
     }
 }
 
-// The colour a value gives, its numbers checked before they are read (text is no colour).
-bool colour_of(word v, COLORREF* c) {
-    word e = v;
-    if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_NESTED_ARRAY && gui_count(e)) e = gui_items(e)[0];
-    if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_SIMPLE_ARRAY || !numeric(as_pocket(e))) return false;
-    double x;
-    for (uint64_t i = 0, k = gui_count(e); i < k && i < 3; i++)
-        if (!gui_real_at(e, i, &x)) return false;   // a complex item with an imaginary part
-    return gui_colour_from_value(v, c);
-}
-
 void stage(int id, word v) {
     if (id == ID_CURRENT) {
-        COLORREF c;
-        if (v && !gui_empty_array(v) && !colour_of(v, &c)) refuse(ERR_DOMAIN, __LINE__);
+        // one colour, by the rules FCol follows
+        pocket* checked = nullptr;
+        int e = v ? gui_colour_check(v, &checked) : 0;
+        if (checked) {
+            word w = as_word(checked);
+            release_slot(&w);
+        }
+        if (e) refuse(uint32_t(e), __LINE__);
     } else if (id == ID_DEFAULT || id == ID_CUSTOM) {
         check_matrix(v, id == ID_CUSTOM);
     }

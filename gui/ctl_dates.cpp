@@ -278,8 +278,10 @@ int set_day_states(int n, word days) {
     int64_t fy, fm, fd;
     idn_to_ymd(first, &fy, &fm, &fd);
     for (uint64_t i = 0; i < k; i++) {
-        int64_t d = int64_t(v[i]);
-        if (d < first || d > last) continue;
+        // compared before it is cast: a day past 64 bits is in no month shown
+        double t = std::trunc(v[i]);
+        if (!(t >= double(first) && t <= double(last))) continue;
+        int64_t d = int64_t(t);
         int64_t y, m, dd;
         idn_to_ymd(d, &y, &m, &dd);
         int64_t at = (y - fy) * 12 + (m - fm);

@@ -36,7 +36,8 @@ bool is_list(int cls) { return cls == C_LIST; }
 bool is_combo(int cls) { return cls == C_COMBO || cls == C_COMBOEX; }
 bool is_list_class(int cls) { return is_list(cls) || is_combo(cls); }
 
-[[noreturn]] void refuse(uint32_t e, int line) { signal_error(e, 0, 0, "textproc", line); }
+// through the class refusal, so that a value an argument list gave is named by its place
+[[noreturn]] void refuse(uint32_t e, int line) { gui_class_refuse(e, line); }
 
 // ---- values ----
 
@@ -408,18 +409,14 @@ void sel_text_check(word v, bool multi) {
             word e = gui_items(v)[i];
             if (!is_simple(e) || is_char_value(e)) refuse(ERR_DOMAIN, __LINE__);
             if (gui_count(e) != 2) refuse(ERR_LENGTH, __LINE__);
-            for (int k = 0; k < 2; k++) {
-                double x = gui_num_at(e, uint64_t(k));
-                if (x != double(int32_t(x))) refuse(ERR_DOMAIN, __LINE__);
-            }
+            for (int k = 0; k < 2; k++)
+                if (int64_t x; !gui_whole_at(e, uint64_t(k), INT32_MIN, INT32_MAX, &x)) refuse(ERR_DOMAIN, __LINE__);
         }
         return;
     }
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) refuse(ERR_DOMAIN, __LINE__);
-    for (int i = 0; i < 2; i++) {
-        double x = gui_num_at(v, uint64_t(i));
-        if (x != double(int32_t(x))) refuse(ERR_DOMAIN, __LINE__);
-    }
+    for (int i = 0; i < 2; i++)
+        if (int64_t x; !gui_whole_at(v, uint64_t(i), INT32_MIN, INT32_MAX, &x)) refuse(ERR_DOMAIN, __LINE__);
 }
 
 void combo_sel_text_write(int n, HWND w, int cls) {

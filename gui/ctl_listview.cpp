@@ -292,7 +292,7 @@ int width_to_pixels(int n, double width) {
     gui_coord_frame(gui_coord_reference(n), &f);
     double per = 1000, y = 0;   // the units of 1000 pixels
     pixel_size_to_coords_in(1000, 0, f, gui_effective_coord(n), &per, &y);
-    return per > 0 ? int(width * 1000 / per + 0.5) : int(width);
+    return per > 0 ? gui_int_clamped(width * 1000 / per + 0.5) : gui_int_clamped(width);
 }
 
 // SetColSize: a column's width, or -1 (100 pixels), -2 (to fit its cells)

@@ -42,7 +42,9 @@ void listview_header_images(int n, HWND w) {
         if (!SendMessageW(w, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c))) continue;
         c.fmt &= ~HEADER_MARKS;
         // the values are given in ⎕IO: ¯1 and ¯2 are arrows whatever ⎕IO
-        int64_t shown = uint64_t(i) < given ? int64_t(gui_num_at(v, uint64_t(i))) : NO_MARK + io;
+        int64_t shown = NO_MARK + io;
+        // a number past 32 bits reaches no image
+        if (uint64_t(i) < given && !gui_whole_at(v, uint64_t(i), INT32_MIN, INT32_MAX, &shown)) shown = NO_MARK + io;
         int64_t image = shown - io;
         if (shown == -2) c.fmt |= HDF_SORTDOWN;
         else if (shown == -1) c.fmt |= HDF_SORTUP;

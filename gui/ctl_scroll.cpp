@@ -78,8 +78,8 @@ int64_t one_whole(word v, int64_t low, int64_t high, uint32_t outside) {
     if (!is_number(v)) refuse(ERR_DOMAIN, __LINE__);
     if (pocket_rank(as_pocket(v)) > 1) refuse(ERR_RANK, __LINE__);
     if (gui_count(v) != 1) refuse(ERR_LENGTH, __LINE__);
-    double x = gui_num_at(v, 0);
-    if (x != double(int64_t(x))) refuse(ERR_DOMAIN, __LINE__);
+    double x;
+    if (!gui_real_at(v, 0, &x) || !gui_whole(x)) refuse(ERR_DOMAIN, __LINE__);
     if (x < double(low) || x > double(high)) refuse(outside, __LINE__);
     return int64_t(x);
 }
@@ -163,8 +163,7 @@ void scroll_read(int id, word v, staged_scroll& into) {
             if (pocket_rank(as_pocket(v)) > 1) refuse(ERR_RANK, __LINE__);
             if (gui_count(v) != 2) refuse(ERR_LENGTH, __LINE__);
             for (uint64_t i = 0; i < 2; i++)
-                if (double x = gui_num_at(v, i); x != double(int64_t(x)) || x < -32768 || x > 32767)
-                    refuse(ERR_DOMAIN, __LINE__);
+                if (int64_t x; !gui_whole_at(v, i, -32768, 32767, &x)) refuse(ERR_DOMAIN, __LINE__);
             break;
         default: break;
     }

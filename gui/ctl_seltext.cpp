@@ -22,10 +22,8 @@ int whole_pair(word v) {
     if (!numeric_simple(v)) return ERR_DOMAIN;
     if (pocket_rank(as_pocket(v)) > 1) return ERR_RANK;
     if (gui_count(v) != 2) return ERR_LENGTH;
-    for (uint64_t i = 0; i < 2; i++) {
-        double x = gui_num_at(v, i);
-        if (x != double(int32_t(x))) return ERR_DOMAIN;
-    }
+    for (uint64_t i = 0; i < 2; i++)
+        if (int64_t x; !gui_whole_at(v, i, INT32_MIN, INT32_MAX, &x)) return ERR_DOMAIN;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "ctl_views.h"
 #include "ctl_sheet_pages.h"
 #include "error.h"
+#include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "sysvars.h"
 #include "wndproc.h"
@@ -370,15 +371,16 @@ std::u16string view_item_text_now(HWND w, bool tree, int64_t item) {
 
 void tree_check_depth(word v) {
     if (!v) return;
-    if (!view_whole_numbers(v, INT64_MIN / 2)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    // refused through the class refusal, so that a value an argument list gave is named by its place
+    if (!view_whole_numbers(v, INT64_MIN / 2)) gui_class_refuse(ERR_DOMAIN, __LINE__);
     // a level below 0 has no place in the tree
-    if (!view_whole_numbers(v, 0)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (!view_whole_numbers(v, 0)) gui_class_refuse(ERR_DOMAIN, __LINE__);
     // the first item is at the top and each goes at most one level deeper than the one before
     uint64_t count = is_pocket_word(v) ? pocket_element_count(as_pocket(v)) : 0;
     int64_t before = -1;
     for (uint64_t i = 0; i < count; i++) {
         int64_t d = int16_t(int64_t(gui_num_at(v, i)));
-        if (i == 0 ? d != 0 : d > before + 1) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+        if (i == 0 ? d != 0 : d > before + 1) gui_class_refuse(ERR_DOMAIN, __LINE__);
         before = d;
     }
 }

@@ -314,8 +314,7 @@ bool view_whole_numbers(word v, int64_t lo) {
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) > 1 || gui_is_text(v)) return false;
     uint64_t n = gui_count(v);
     for (uint64_t i = 0; i < n; i++) {
-        double x = gui_num_at(v, i);
-        if (x != double(int64_t(x)) || x < double(lo) || x > 2147483647.0) return false;
+        if (int64_t x; !gui_whole_at(v, i, double(lo), 2147483647.0, &x)) return false;
     }
     return true;
 }

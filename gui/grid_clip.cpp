@@ -1,6 +1,7 @@
 // Grid blocks and the clipboard: cut, copy, paste and delete of the
 // selection, block moves, each with its event, its error event and Undo.
 // A block travels as (values, flags): the cells and their CellSet flags.
+#include <cmath>
 #include <cstring>
 
 #include "grid_select.h"
@@ -562,8 +563,9 @@ int message_ranges(int n, word message, uint64_t k, grid_range* out) {
     int count = int(cs / 2 > GRID_MAX_RANGES ? GRID_MAX_RANGES : cs / 2);
     for (int i = 0; i < count; i++) {
         grid_range r{};
-        r.top = int32_t(gui_num_at(s, 2 * i) - io), r.left = int32_t(gui_num_at(s, 2 * i + 1) - io);
-        r.bottom = int32_t(gui_num_at(e, 2 * i) - io), r.right = int32_t(gui_num_at(e, 2 * i + 1) - io);
+        // a corner past 32 bits lies outside the grid, and is refused below with the others
+        r.top = gui_int_clamped(gui_num_at(s, 2 * i) - io), r.left = gui_int_clamped(gui_num_at(s, 2 * i + 1) - io);
+        r.bottom = gui_int_clamped(gui_num_at(e, 2 * i) - io), r.right = gui_int_clamped(gui_num_at(e, 2 * i + 1) - io);
         r.count = 1;
         if (r.top < 0 || r.left < 0 || r.bottom >= rows_of(n) || r.right >= cols_of(n) || r.top > r.bottom ||
             r.left > r.right)
@@ -744,8 +746,8 @@ pocket* grid_clip_method(int n, int event, word message, int* handled) {
             t.right = t.left, t.bottom = t.top, t.count = 1;
             if (m > 5 && gui_count(items(message)[4]) == 2 && gui_count(items(message)[5]) == 2) {
                 word s = items(message)[4], e = items(message)[5];
-                t.top = int32_t(gui_num_at(s, 0) - io), t.left = int32_t(gui_num_at(s, 1) - io);
-                t.bottom = int32_t(gui_num_at(e, 0) - io), t.right = int32_t(gui_num_at(e, 1) - io);
+                t.top = gui_int_clamped(gui_num_at(s, 0) - io), t.left = gui_int_clamped(gui_num_at(s, 1) - io);
+                t.bottom = gui_int_clamped(gui_num_at(e, 0) - io), t.right = gui_int_clamped(gui_num_at(e, 1) - io);
             }
             temps_node block;
             if (m > 3) {
@@ -767,19 +769,23 @@ pocket* grid_clip_method(int n, int event, word message, int* handled) {
                 return int_scalar_from_i64(0);
             word a = items(message)[2], size = items(message)[3];
             grid_range src{};
-            src.top = int32_t(gui_num_at(a, 0) - io), src.left = int32_t(gui_num_at(a, 1) - io);
-            int64_t h = int64_t(gui_num_at(size, 0)), w = int64_t(gui_num_at(size, 1));
+            src.top = gui_int_clamped(gui_num_at(a, 0) - io), src.left = gui_int_clamped(gui_num_at(a, 1) - io);
+            int64_t h = gui_int_clamped(gui_num_at(size, 0)), w = gui_int_clamped(gui_num_at(size, 1));
             if (h <= 0 || w <= 0) return int_scalar_from_i64(0);
-            src.bottom = int32_t(src.top + h - 1), src.right = int32_t(src.left + w - 1), src.count = 1;
-            if (src.top < 0 || src.left < 0 || src.bottom >= rows_of(n) || src.right >= cols_of(n))
+            // the far corner is checked in 64 bits, before it is kept in 32
+            int64_t bottom = int64_t(src.top) + h - 1, right = int64_t(src.left) + w - 1;
+            if (src.top < 0 || src.left < 0 || bottom >= rows_of(n) || right >= cols_of(n))
                 signal_error(ERR_DOMAIN, 0, 0, "grid", __LINE__);
+            src.bottom = int32_t(bottom), src.right = int32_t(right), src.count = 1;
             grid_range t{};
             t.left = int32_t(grid_state_get(n, GS_CURRENT_COLUMN)), t.top = int32_t(grid_state_get(n, GS_CURRENT_ROW));
             if (m > 4 && gui_count(items(message)[4]) == 2)
-                t.top = int32_t(gui_num_at(items(message)[4], 0) - io), t.left = int32_t(gui_num_at(items(message)[4], 1) - io);
-            t.right = t.left + (src.right - src.left), t.bottom = t.top + (src.bottom - src.top), t.count = 1;
-            // the drop asked for its transfer by the low 16 bits of the modifier
-            int mode = m > 5 ? int(int64_t(gui_num_at(items(message)[5], 0)) & 0xFFFF) : 0;
+                t.top = gui_int_clamped(gui_num_at(items(message)[4], 0) - io), t.left = gui_int_clamped(gui_num_at(items(message)[4], 1) - io);
+            t.right = gui_int_clamped(double(t.left) + (src.right - src.left));
+            t.bottom = gui_int_clamped(double(t.top) + (src.bottom - src.top)), t.count = 1;
+            // the drop asked for its transfer by the low 16 bits of the modifier (none past 64 bits)
+            double modifier = m > 5 ? gui_num_at(items(message)[5], 0) : 0;
+            int mode = gui_whole(std::trunc(modifier)) ? int(int64_t(modifier) & 0xFFFF) : 0;
             temps_node block;
             word data = m > 7 ? items(message)[7] : 0;
             temps_push(&block, data && pocket_kind_of(as_pocket(data)) == KIND_NESTED_ARRAY &&

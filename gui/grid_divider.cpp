@@ -239,7 +239,7 @@ bool grid_apply_size(int n, int64_t line, bool columns, int32_t size, int moved)
     for (int i = 0; i < 3; i++) gui_items(extra.pocket)[i] = 0;
     gui_items(extra.pocket)[0] = as_word(int_scalar_from_i64(line < 0 ? line : line + io));
     double given = grid_length_from_pixels(n, size, columns);
-    gui_items(extra.pocket)[1] = as_word(given == double(int64_t(given)) ? int_scalar_from_i64(int64_t(given))
+    gui_items(extra.pocket)[1] = as_word(gui_whole(given) ? int_scalar_from_i64(int64_t(given))
                                                                           : float_scalar(given));
     gui_items(extra.pocket)[2] = as_word(int_scalar_from_i64(1));
     int action = gui_post_event(n, columns ? SET_COL_SIZE : SET_ROW_SIZE, extra.pocket);

@@ -55,7 +55,7 @@ int grid_input_of_type(int n, int64_t type) {
     uint64_t k = pocket_element_count(p);
     if (!k || !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC)) return 0;
     double x = element_double(pocket_data(p), pocket_type(p), uint64_t(type) < k ? uint64_t(type) : 0, 0);
-    if (x != double(int64_t(x)) || x < 1 || x >= double(gui_object_limit())) return 0;
+    if (!gui_whole_in(x, 1, double(gui_object_limit()) - 1)) return 0;
     return qualified(int(x));
 }
 

@@ -498,7 +498,7 @@ pocket* grid_lock_method(int n, word message, bool columns) {
     // every index and position must name a line: the order map is never written outside
     for (uint64_t i = 0; i < total; i++) {
         double x = gui_num_at(lines, i) - io;
-        if (x != double(int64_t(x)) || x < 0 || x >= double(count)) fail(ERR_DOMAIN, __LINE__);
+        if (!gui_whole_in(x, 0, double(count) - 1)) fail(ERR_DOMAIN, __LINE__);
     }
     int32_t pairs[MAX_LOCKS][2];
     int have = lock_pairs(n, columns, pairs, MAX_LOCKS);
@@ -555,8 +555,10 @@ pocket* grid_cell_from_point(int n, word message) {
 
 pocket* grid_get_cell_rect(int n, word message) {
     int io = current_io();
-    int64_t row = int64_t(message_number(message, 2, -1 + io)) - io;
-    int64_t col = int64_t(message_number(message, 3, -1 + io)) - io;
+    // a line number past 64 bits names no cell
+    auto line = [](double v) { return v > -9.2e18 && v < 9.2e18 ? int64_t(v) : int64_t(-1); };
+    int64_t row = line(message_number(message, 2, -1 + io)) - io;
+    int64_t col = line(message_number(message, 3, -1 + io)) - io;
     wide_rect r;
     if (row < 0 || col < 0 || !cell_rect_wide(n, col, row, &r)) return int_scalar_from_i64(-1);
     wide_rect c = content_rect_wide(n);

@@ -422,9 +422,9 @@ pocket* grid_mouse_method(int n, int event, word message, int* handled) {
     int io = current_io();
     // every item read before anything may allocate
     double iy = item(2, 0), ix = item(3, 0);
-    int button = int(item(4, 1)), shift = int(item(5, 0));
-    int64_t row = int64_t(item(6, 1)) - io, col = int64_t(item(7, 1)) - io;
-    int x = int(grid_length_to_pixels(n, ix, true)), y = int(grid_length_to_pixels(n, iy, false));
+    int button = gui_int_clamped(item(4, 1)), shift = gui_int_clamped(item(5, 0));
+    int64_t row = int64_t(gui_int_clamped(item(6, 1))) - io, col = int64_t(gui_int_clamped(item(7, 1))) - io;
+    int x = gui_int_clamped(grid_length_to_pixels(n, ix, true)), y = gui_int_clamped(grid_length_to_pixels(n, iy, false));
     if (k < 8) grid_cell_at(n, 0, x, y, &col, &row);
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);

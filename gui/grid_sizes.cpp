@@ -38,9 +38,10 @@ int32_t default_width(int n) {
 int grid_axis::line_of_index(int64_t index) const {
     if (!widths || index < 0) return 1;
     double t = number_at(types, uint64_t(index), 1);
-    int64_t type = t < 1 ? 0 : int64_t(t) - 1;
+    int64_t type = t >= 1 && t < 9.2e18 ? int64_t(t) - 1 : 0;
     double w = number_at(widths, uint64_t(type), 1);
-    return w < 0 ? 1 : int(w);
+    // a width past what an int holds is refused here as a negative one is
+    return w >= 0 && w <= INT32_MAX ? int(w) : 1;
 }
 
 int grid_axis::size_of_index(int64_t index) const {

@@ -165,7 +165,7 @@ void store_cell(int n, uint64_t i, word value) {
     unsigned target = 0;
     if (scalar && numeric_simple(m) && numeric_simple(v)) {
         double x = element_double(pocket_data(v), pocket_type(v), 0, 0);
-        bool whole = x == double(int64_t(x)) && x > -9e15 && x < 9e15;
+        bool whole = gui_whole_in(x, -9e15, 9e15);
         bool small = x >= -2147483648.0 && x <= 2147483647.0;
         target = pocket_type(m) == ET_FLOAT64 || pocket_type(m) == ET_INT64 || !whole || !small ? ET_FLOAT64 : ET_INT32;
     } else if (scalar && char_simple(m) && char_simple(v)) {
@@ -332,9 +332,11 @@ int grid_undo(int n, int64_t count) {
     int result = 1;
     for (int64_t step = 0; step < count; step++) {
         word r = undo_head(n);
+        // a replay never records, so once the list is spent the steps left do nothing:
+        // a count of billions ends here, not after billions of empty steps
         if (!r) {
             result = 0;
-            continue;
+            break;
         }
         temps_node hold;
         temps_push(&hold, add_ref(as_pocket(r)));

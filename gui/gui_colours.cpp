@@ -27,7 +27,12 @@ bool gui_colour_from_value(word v, COLORREF* out) {
     uint64_t count = gui_count(v);
     if (count == 3) {
         COLORREF c = 0;
-        for (int i = 0; i < 3; i++) c |= (COLORREF(gui_num_at(v, uint64_t(i))) & 0xFF) << (8 * i);
+        // a component outside a byte (as a message may give) is no colour
+        for (int i = 0; i < 3; i++) {
+            int64_t k;
+            if (!gui_whole_at(v, uint64_t(i), 0, 255, &k)) return false;
+            c |= COLORREF(k) << (8 * i);
+        }
         *out = c;
         return true;
     }

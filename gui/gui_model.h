@@ -212,6 +212,21 @@ int64_t gui_int_of(word v, bool* ok);
 // gui_real_at answers false instead.
 double gui_num_at(word v, uint64_t i);
 bool gui_real_at(word v, uint64_t i, double* out);
+// x a whole number that an int64_t holds, compared before it is cast:
+// casting a number past what the integer type holds is undefined.
+inline bool gui_whole(double x) {
+    return x >= -9223372036854775808.0 && x < 9223372036854775808.0 && x == double(int64_t(x));
+}
+// x as an int, truncated, held at the int's ends when past them (0 for NaN):
+// for a number an event's message gives to a window, which takes no check.
+inline int gui_int_clamped(double x) {
+    return !(x == x) ? 0 : x <= -2147483648.0 ? INT32_MIN : x >= 2147483647.0 ? INT32_MAX : int(x);
+}
+// x a whole number from lo to hi, tested the same way.
+inline bool gui_whole_in(double x, double lo, double hi) { return x >= lo && x <= hi && gui_whole(x); }
+// Element i as a real whole number from lo to hi; false (nothing signalled)
+// for anything else, so that the caller's refusal names the value's place.
+bool gui_whole_at(word v, uint64_t i, double lo, double hi, int64_t* out);
 uint64_t gui_count(word v);
 // A reference or ⎕NULL: one item that is no array of numbers or characters.
 bool gui_is_lone_item(word v);
@@ -222,6 +237,8 @@ bool gui_empty_array(word v);
 // Checks the value for the object's class and gives what ⎕WG answers
 // (counted); signals the property's error.
 int gui_check_value(int cls, int prop, word value, pocket** out);   // error code, 0 when valid
+// One colour as FCol and BCol take it, and its stored form (counted); error code.
+int gui_colour_check(word v, pocket** out);
 // After a refusal: the message of a keyword refused ("Invalid Attachment: "
 // and the value's text), nullptr when the refusal was of another kind.
 // It holds at most GUI_REFUSAL_UNITS UTF-16 units with its ending 0.

@@ -396,6 +396,13 @@ double gui_num_at(word v, uint64_t i) {
     return x;
 }
 
+bool gui_whole_at(word v, uint64_t i, double lo, double hi, int64_t* out) {
+    double x;
+    if (!gui_real_at(v, i, &x) || !gui_whole_in(x, lo, hi)) return false;
+    *out = int64_t(x);
+    return true;
+}
+
 // One whole number, from a scalar or one-item array.
 int64_t gui_int_of(word v, bool* ok) {
     *ok = false;
@@ -407,7 +414,7 @@ int64_t gui_int_of(word v, bool* ok) {
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_element_count(p) != 1 ||
         !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) || !gui_real_at(v, 0, &x))
         return 0;
-    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0) || x != double(int64_t(x))) return 0;
+    if (!gui_whole(x)) return 0;
     *ok = true;
     return int64_t(x);
 }

@@ -164,7 +164,8 @@ const char* const* style_names(int cls) {
 }
 
 int check_pair(int prop, word v, pocket** out) {
-    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    // a reference or ⎕NULL is no number, whatever its rank reads
+    if (!is_pocket_word(v) || gui_is_lone_item(v)) return ERR_DOMAIN;
     pocket* p = as_pocket(v);
     if (pocket_rank(p) > 1) return ERR_RANK;
     uint64_t n = pocket_element_count(p);
@@ -176,8 +177,8 @@ int check_pair(int prop, word v, pocket** out) {
         if (pocket_kind_of(p) == KIND_NESTED_ARRAY) {
             item = gui_items(v)[i];
             at = 0;
-            // only an empty item means "not given"
-            if (is_pocket_word(item) && pocket_element_count(as_pocket(item)) == 0) continue;
+            // only an empty item means "not given" (a reference counts no items, and is none)
+            if (gui_empty_array(item)) continue;
             if (!is_numeric_simple(item) || pocket_element_count(as_pocket(item)) != 1) return ERR_DOMAIN;
         } else if (!is_numeric_simple(item)) {
             return ERR_DOMAIN;
@@ -208,13 +209,10 @@ int check_colour(word v, pocket** out) {
     if (n == 1) {
         // a negative number is one of the system's colours (a signed byte);
         // 0 is the default colour, as ⎕WG reads an ungiven one
-        double x = gui_num_at(v, 0);
-        if (x > 0 || x < -127 || x != double(int64_t(x))) return ERR_DOMAIN;
+        if (int64_t x; !gui_whole_at(v, 0, -127, 0, &x)) return ERR_DOMAIN;
     } else if (n == 3) {
-        for (uint64_t i = 0; i < 3; i++) {
-            double x = gui_num_at(v, i);
-            if (x < 0 || x > 255 || x != double(int64_t(x))) return ERR_DOMAIN;
-        }
+        for (uint64_t i = 0; i < 3; i++)
+            if (int64_t x; !gui_whole_at(v, i, 0, 255, &x)) return ERR_DOMAIN;
     } else {
         return ERR_LENGTH;
     }
@@ -226,8 +224,13 @@ int check_colour(word v, pocket** out) {
         *out = r;
         return 0;
     }
-    // a colour held in complex items is kept as the integers the others are
-    *out = pocket_type(p) == ET_CMPX ? int_scalar_from_i64(int64_t(gui_num_at(v, 0))) : add_ref(p);
+    // a colour held in complex items is kept as the integers the others are, in its own shape
+    if (pocket_type(p) == ET_CMPX) {
+        int32_t x = int32_t(gui_num_at(v, 0));
+        *out = pocket_rank(p) ? int_vector(&x, 1) : int_scalar_from_i64(x);
+        return 0;
+    }
+    *out = add_ref(p);
     return 0;
 }
 
@@ -259,6 +262,8 @@ int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
 }
 
 }  // namespace
+
+int gui_colour_check(word v, pocket** out) { return check_colour(v, out); }
 
 pocket* gui_ascii_text(const char* s) {
     char16_t buf[64];

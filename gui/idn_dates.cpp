@@ -71,8 +71,8 @@ pocket* date_to_idn_method(word message) {
             signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
         for (int i = 0; i < 3; i++) {
             double x = gui_num_at(v, uint64_t(i));
-            if (x != double(int64_t(x))) ok = false;
-            ymd[i] = int64_t(x);
+            if (gui_whole(x)) ymd[i] = int64_t(x);
+            else ok = false;
         }
     } else if (n >= 5) {
         for (int i = 0; i < 3; i++) {

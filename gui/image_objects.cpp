@@ -149,6 +149,13 @@ bool pair_of(word v, double* a, double* b) {
     return true;
 }
 
+// A cursor's hot spot (y x) taken when an int holds each; a number past that names no point.
+void hot_spot_of(word v, int* hot_x, int* hot_y) {
+    double y, x;
+    if (pair_of(v, &y, &x) && x > -2147483649.0 && x < 2147483648.0 && y > -2147483649.0 && y < 2147483648.0)
+        *hot_x = int(x), *hot_y = int(y);
+}
+
 // A block from the bytes kept under a private id, 0 when none are kept.
 HGLOBAL kept_block(int n, int id) {
     word v = gui_other_value(n, id);
@@ -179,8 +186,7 @@ image_slot* realise(int n) {
     int cls = gui_class_of(n);
     if (cls != GC_BITMAP && cls != GC_ICON && cls != GC_CURSOR) return nullptr;
     image_slot* s = slot_take(n);
-    double y, x;
-    if (cls == GC_CURSOR && pair_of(gui_other_value(n, ID_HOTSPOT), &y, &x)) s->hot_x = int(x), s->hot_y = int(y);
+    if (cls == GC_CURSOR) hot_spot_of(gui_other_value(n, ID_HOTSPOT), &s->hot_x, &s->hot_y);
     if (cls == GC_ICON) s->hot_x = s->hot_y = 16;
     if (HGLOBAL kept = keeps_bits(n) ? 0 : kept_block(n, ID_KEPT_DIB)) {
         s->dib = kept;
@@ -337,9 +343,7 @@ void create_picture(int cls, const temps_node* h) {
         made.hot_x = p.hot_x, made.hot_y = p.hot_y;
     }
     if (cls == GC_ICON) made.hot_x = made.hot_y = 16;
-    double y, x;
-    if (cls == GC_CURSOR && h[S_HOTSPOT].pocket && pair_of(h[S_HOTSPOT].pocket, &y, &x))
-        made.hot_x = int(x), made.hot_y = int(y);
+    if (cls == GC_CURSOR && h[S_HOTSPOT].pocket) hot_spot_of(h[S_HOTSPOT].pocket, &made.hot_x, &made.hot_y);
 }
 
 // ⎕WS: the arrays not given come from the picture as it is.
@@ -352,9 +356,7 @@ void change_picture(int cls, int n, const temps_node* h) {
         if (cls != GC_BITMAP) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
         scale_to(s, h[S_SIZE].pocket);
     }
-    double y, x;
-    if (cls == GC_CURSOR && h[S_HOTSPOT].pocket && pair_of(h[S_HOTSPOT].pocket, &y, &x))
-        s->hot_x = int(x), s->hot_y = int(y);
+    if (cls == GC_CURSOR && h[S_HOTSPOT].pocket) hot_spot_of(h[S_HOTSPOT].pocket, &s->hot_x, &s->hot_y);
     bool arrays = h[S_BITS].pocket || h[S_CMAP].pocket || h[S_CBITS].pocket || h[S_MASK].pocket;
     if (!arrays) return;
     temps_node bits, cmap;

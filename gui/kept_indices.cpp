@@ -101,7 +101,10 @@ pocket* moved(int cls, int id, word v, int d) {
     if (is_band_index(cls, id)) {
         bool ok;
         int64_t x = gui_int_of(v, &ok);
-        return ok ? int_scalar_from_i64(x + d) : nullptr;
+        if (!ok) return nullptr;
+        // every negative place is the end: the lowest moved below 32 bits stays the lowest
+        int64_t k = x + d;
+        return int_scalar_from_i64(x >= INT32_MIN && k < INT32_MIN ? INT32_MIN : k);
     }
     return is_item_groups(cls, id) && groups_form(v) ? moved_groups(v, d) : nullptr;
 }

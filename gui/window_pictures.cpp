@@ -57,7 +57,7 @@ int picture_parse(word v, word* name, int* error) {
     // a mode is one whole number 0 to 3
     if (!is_num(m) || gui_count(m) != 1) return *error = ERR_DOMAIN, -1;
     double mode = gui_num_at(m, 0);
-    if (mode != double(int(mode)) || mode < 0 || mode > 3) return *error = ERR_DOMAIN, -1;
+    if (!gui_whole_in(mode, 0, 3)) return *error = ERR_DOMAIN, -1;
     if (!gui_count(n)) return -1;
     *name = n;
     return int(mode);

@@ -19,6 +19,8 @@ bool gui_window_default(int object, int event, HWND w, const gui_window_default_
     (void)object;
     if (!w || !IsWindow(w)) return false;
     auto item = [&](int k, double otherwise) { return k < a.count ? a.args[k] : otherwise; };
+    // the message's numbers reach the window as ints, however large they were given
+    auto whole = [&](int k) { return gui_int_clamped(item(k, 0)); };
     switch (event) {
         case WE_STATECHANGE: {
             double state = item(0, 1);
@@ -28,10 +30,11 @@ bool gui_window_default(int object, int event, HWND w, const gui_window_default_
         }
         case WE_EXPOSE: {
             RECT box;
-            bool whole = a.count < 4;
-            if (!whole)
-                box = RECT{int(item(1, 0)), int(item(0, 0)), int(item(1, 0) + item(3, 0)), int(item(0, 0) + item(2, 0))};
-            InvalidateRect(w, whole ? nullptr : &box, 1);
+            bool all = a.count < 4;
+            if (!all)
+                box = RECT{whole(1), whole(0), gui_int_clamped(item(1, 0) + item(3, 0)),
+                           gui_int_clamped(item(0, 0) + item(2, 0))};
+            InvalidateRect(w, all ? nullptr : &box, 1);
             // the redraw asked for is not reported again
             gui_suppress_expose++;
             UpdateWindow(w);
@@ -41,9 +44,11 @@ bool gui_window_default(int object, int event, HWND w, const gui_window_default_
         case WE_KEYPRESS: {
             wndproc_tie* t = wndproc_tie_of(w);
             if (!t) return false;
-            auto ch = char16_t(item(1, 0));
+            int code = whole(1), key = whole(2);
+            // a character code past 16 bits names no character
+            char16_t ch = code > 0 && code <= 0xFFFF ? char16_t(code) : 0;
             if (!ch) ch = a.text;
-            auto vk = WPARAM(item(2, 0));
+            WPARAM vk = key > 0 ? WPARAM(key) : 0;
             t->key_moved = false;
             if (vk) SendMessageW(w, GM_KEYDOWN, vk, LPARAM(uint64_t(ch) << 32));
             if (ch && IsWindow(w)) SendMessageW(w, GM_CHAR, ch, 0);
@@ -54,7 +59,7 @@ bool gui_window_default(int object, int event, HWND w, const gui_window_default_
         case WE_MOUSEMOVE:
         case WE_MOUSEDBLCLICK: {
             // y x button shift, in the window's pixels
-            int button = int(item(2, 0)), shift = int(item(3, 0));
+            int button = whole(2), shift = whole(3);
             unsigned replay = wndproc_mouse_replay(event, button);
             if (!replay) return true;
             WPARAM keys = (shift & 1 ? MK_SHIFT : 0) | (shift & 2 ? MK_CONTROL : 0);
@@ -62,16 +67,16 @@ bool gui_window_default(int object, int event, HWND w, const gui_window_default_
                 keys |= (button & 1 ? MK_LBUTTON : 0) | (button & 2 ? MK_RBUTTON : 0) | (button & 4 ? MK_MBUTTON : 0);
             else if (event != WE_MOUSEUP)
                 keys |= button == 1 ? MK_LBUTTON : button == 2 ? MK_RBUTTON : MK_MBUTTON;
-            SendMessageW(w, replay, keys, MAKELPARAM(int(item(1, 0)), int(item(0, 0))));
+            SendMessageW(w, replay, keys, MAKELPARAM(whole(1), whole(0)));
             return true;
         }
         case WE_VSCROLL:
         case WE_HSCROLL:
-            gui_scroll_apply(w, event == WE_VSCROLL, int(item(0, 0)), int(item(1, 0)));
+            gui_scroll_apply(w, event == WE_VSCROLL, whole(0), whole(1));
             return true;
         case 8: {   // MouseWheel: the window scrolls as the wheel's twin says
-            WPARAM wp = WPARAM(uint16_t(int(item(4, 0)))) << 16 | WPARAM(uint16_t(int(item(2, 0))));
-            SendMessageW(w, 2228, wp, MAKELPARAM(int(item(1, 0)), int(item(0, 0))));
+            WPARAM wp = WPARAM(uint16_t(whole(4))) << 16 | WPARAM(uint16_t(whole(2)));
+            SendMessageW(w, 2228, wp, MAKELPARAM(whole(1), whole(0)));
             return true;
         }
         case WE_MDIACTIVATE: {
