@@ -512,6 +512,37 @@ TEST_F(FileLinks, AFileBackedVariableReadsItsFileOnEveryUseAndIsListed) {
     release_word(hn.pocket);
 }
 
+// A file opened by a path that already names something of the root keeps
+// that name's value and class: only an unused name, or one the file backs
+// already, becomes the file's variable.
+TEST_F(FileLinks, AFileBacksNoNameThatHasAValueOfItsOwn) {
+    std::string p = dir() + "/taken.txt";
+    write_bytes(p, "text\n");
+    ASSERT_EQ(read(p), 0);
+    std::u32string path = u32(p);
+    // the root's node of the path, looked up again after every allocation
+    auto node = [&] {
+        push_space_frame();
+        set_current_space(root_slot(RS_ROOT_SPACE));
+        pocket* found = symbol_lookup(path.data(), path.size(), ET_WCHAR32, new_symbol_node, 0);
+        pop_space_frame();
+        return found;
+    };
+    pocket* n = node();
+    sn_set_class(n, NC_VARIABLE);
+    sn_value(n) = as_word(add_ref(shared_zero()));
+    EXPECT_EQ(file_backed_variable_bind(path.data(), path.size(), holder.pocket), nullptr);
+    EXPECT_EQ(sn_class(node()), unsigned(NC_VARIABLE));
+    EXPECT_EQ(sn_value(node()), as_word(shared_zero()));
+    // a name with no value, or one the file backs, is bound
+    n = node();
+    release_slot(&sn_value(n));
+    sn_set_class(n, NC_UNDEFINED);
+    EXPECT_NE(file_backed_variable_bind(path.data(), path.size(), holder.pocket), nullptr);
+    EXPECT_NE(file_backed_variable_bind(path.data(), path.size(), holder.pocket), nullptr);
+    EXPECT_TRUE(is_file_backed(sn_value(node())));
+}
+
 TEST_F(FileLinks, AFunctionFixedFromALinkedWindowStaysLinked) {
     std::string p = dir() + "/fixed.aplf";
     write_bytes(p, "r\xE2\x86\x90" "Ed x\n");

@@ -859,6 +859,14 @@ pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder)
     temps_push(&hk, add_ref(link));
     push_space_frame();
     set_current_space(root_slot(RS_ROOT_SPACE));
+    // a name that has a value keeps it: the window alone holds the file's text
+    pocket* had = symbol_lookup(path, n, ET_WCHAR32, lookup_no_insert, 0);
+    if (had && sn_class(had) != NC_UNDEFINED && !is_file_backed(sn_value(had))) {
+        pop_space_frame();
+        temps_pop(&hk);
+        release_word(hk.pocket);
+        return nullptr;
+    }
     pocket* node = symbol_lookup(path, n, ET_WCHAR32, new_symbol_node, 0);
     temps_node hn;
     temps_push(&hn, add_ref(node));
