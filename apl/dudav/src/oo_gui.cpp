@@ -106,6 +106,7 @@ void oo_gui_construct(word instance, word arg, word owner, int code) {
     if (n) {
         pocket* a = as_pocket(arg);
         if (pocket_kind_of(a) != KIND_NESTED_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 777);
+        if (pocket_rank(a) > 1) signal_error(ERR_RANK, 0, 0, "oo_gui", __LINE__);
         for (uint64_t i = 0; i < n; i++) {
             word pair = items_of(arg)[i];
             // a pair's place counts as in the list the object is made from, its class at 0
@@ -122,6 +123,7 @@ void oo_gui_construct(word instance, word arg, word owner, int code) {
     }
     // the pairs that go to the object, in their order
     bool aside = false;
+    int aside_at = 0;   // the first pair set aside, placed as the checks above place one
     uint64_t m = 0;
     static char32_t t[256];
     for (uint64_t i = 0; i < n; i++) {
@@ -133,7 +135,7 @@ void oo_gui_construct(word instance, word arg, word owner, int code) {
             takes = oo_gui.is_property(code, t, k) && !defined_member(as_pocket(hi.pocket), t, k);
         }
         if (takes) m++;
-        else aside = true;
+        else if (!aside) aside = true, aside_at = i < uint64_t(INT32_MAX) ? int(i + 1) : INT32_MAX;
     }
     temps_push(&hl, pocket_alloc(ET_NESTED, 1, m));
     uint64_t j = 0;
@@ -148,7 +150,7 @@ void oo_gui_construct(word instance, word arg, word owner, int code) {
     }
     if (!m) items_of(hl.pocket)[0] = as_word(add_ref(shared_empty_numeric()));
     oo_gui.create(as_pocket(hi.pocket), code, hl.pocket, ho.pocket ? space_of_ref(ho.pocket) : nullptr);
-    if (aside) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 877);
+    if (aside) signal_error(ERR_DOMAIN, MSG_PROPERTY_AT, 0, "oo_ctors", 877, aside_at);
     temps_pop(&hl);
     release_word(hl.pocket);
     temps_pop(&ho);
