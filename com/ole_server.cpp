@@ -203,6 +203,8 @@ void stage(int id, word value) {
             // the library's help file name: one line of text
             if (!gui_is_text(value)) signal_error(ERR_DOMAIN, 0, 0, "oleserver", __LINE__);
             if (pocket_rank(as_pocket(value)) > 1) signal_error(ERR_RANK, 0, 0, "oleserver", __LINE__);
+            // a path the type library's writer can hold
+            if (pocket_element_count(as_pocket(value)) > HELP_FILE_MAX) signal_error(ERR_LIMIT, 0, 0, "oleserver", __LINE__);
             break;
         case PID_LASTERROR: {
             // a value that is no error value is refused before anything is stored

@@ -12,6 +12,8 @@
 constexpr int PID_EXPORTEDFNS = 316, PID_EXPORTEDVARS = 317, PID_EXPORTEDEVENTS = 318, PID_SERVER_CLASSID = 319,
               PID_HELPFILE = 326, PID_TYPELIBID = 333, PID_TYPELIBFILE = 334, PID_SERVERVERSION = 336,
               PID_RUNMODE = 338, PID_SHOWSESSION = 339;
+// The longest HelpFile path the type library is given (a path's limit here).
+constexpr uint64_t HELP_FILE_MAX = 4096;
 // Events and methods of the class.
 constexpr int EV_OLEREGISTER = 530, EV_OLEUNREGISTER = 531, EV_PRECREATE = 534, EV_SETFNINFO = 545,
               EV_SETVARINFO = 546, EV_SETEVENTINFO = 547;

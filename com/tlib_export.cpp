@@ -457,13 +457,21 @@ void object_types(void* data) {
     line saving;
     saving << u"Saving type information for " << name;
     saving.to(STATUS_INFO);
-    char16_t help[256];
+    static char16_t help[2 * HELP_FILE_MAX + 1];   // a character past the first plane takes two units
     help[0] = 0;
     if (word hf = gui_other_value(p.n, PID_HELPFILE); hf && gui_is_text(hf)) {
-        char32_t t[256];
-        uint64_t k = gui_text(hf, t, 255);
-        for (uint64_t i = 0; i < k; i++) help[i] = char16_t(t[i]);
-        help[k] = 0;
+        static char32_t t[HELP_FILE_MAX + 1];
+        uint64_t k = gui_text(hf, t, HELP_FILE_MAX + 1), u = 0;
+        for (uint64_t i = 0; i < k; i++) {
+            char32_t c = t[i];
+            if (c >= 0x10000 && c <= 0x10FFFF) {
+                help[u++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                help[u++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                help[u++] = char16_t(c);
+            }
+        }
+        help[u] = 0;
     }
     p.lib->SetHelpFileName(reinterpret_cast<OLECHAR*>(help));
     p.disp = type_info_new_dispinterface(p.lib, name, so->dispatch_iid, u"Disp");
