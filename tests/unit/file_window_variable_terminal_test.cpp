@@ -64,4 +64,28 @@ TEST(FileWindowVariable, AFileOpenedByItsPathBecomesAFileBackedVariable) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Copied by )COPY or ⎕CY, the variable is the copy's own: a workspace saved
+// after the copy loads, and the copy still reads the file.
+TEST(FileWindowVariable, ACopiedFileBackedVariableIsSavedAsTheCopysOwn) {
+    test_support::temp_folder d("tavrel_filevar_");
+    ASSERT_FALSE(d.path.empty());
+    const std::string file = d.path + "/copied.txt", ws = d.path + "/src", again = d.path + "/again";
+    std::ofstream(file, std::ios::binary) << "one\n";
+    pty_session s(16, 150, {"-DS"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED file://" + file + "\r");
+    const std::string caption = " " + file + " (";
+    ASSERT_TRUE(s.wait_for(caption)) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_until(gone, caption.c_str(), 5000)) << s.screen.text();
+    s.type(")SAVE " + ws + "\r)CLEAR\r)COPY " + ws + "\r'ns'⎕NS'' ⋄ ns.⎕CY'" + ws + "'\r");
+    s.type(")WSID " + again + "\r)SAVE\r)LOAD " + again + "\r");
+    ASSERT_TRUE(s.wait_for(again + ".tws saved")) << s.screen.text();
+    s.type("'=',(⍕≢5177⌶⍬),'='\r");
+    ASSERT_TRUE(s.wait_for("\n=2=\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("is not a ws")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace file_window_variable_terminal_test

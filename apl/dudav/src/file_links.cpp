@@ -892,6 +892,22 @@ pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder)
     return node;
 }
 
+pocket* file_backed_variable_copy(word v, const word* node) {
+    temps_node hv;
+    temps_push(&hv, add_ref(as_pocket(v)));
+    word* b = getspace(FBV_WORDS);
+    b[1] = 1;
+    b[2] = FILE_BACKED_FLAGS;
+    memset(b + 3, 0, (FBV_WORDS - 3) * sizeof(word));
+    b[4] = 1;
+    pocket* ph = reinterpret_cast<pocket*>(b);
+    pword(ph, 6) = as_word(add_ref(as_pocket(*node)));
+    pword(ph, 7) = as_word(add_ref(as_pocket(pword(as_pocket(hv.pocket), 7))));
+    temps_pop(&hv);
+    release_word(hv.pocket);
+    return ph;
+}
+
 void file_backed_variable_written(const char32_t* path, uint64_t n, word* holder_slot) {
     push_space_frame();
     set_current_space(root_slot(RS_ROOT_SPACE));

@@ -160,6 +160,9 @@ inline bool is_file_backed(word v) {
 // file: returns its node (not counted), nullptr without a link. Done when
 // an editor opens a file by its path (edit_file_read).
 pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder);
+// A copy of file-backed value v for the name in slot node: a placeholder
+// of its own naming that node, with v's link (counted).
+pocket* file_backed_variable_copy(word v, const word* node);
 // After the file of the path was written through the link in the holder
 // slot: the file-backed variable of that name, if any, takes what the write
 // left (checksum, time, encoding, line end), so that its next use reads the

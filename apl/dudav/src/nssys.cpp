@@ -12,6 +12,7 @@
 #include "fncall.h"
 #include "heap.h"
 #include "host.h"
+#include "file_links.h"
 #include "names.h"
 #include "si.h"
 #include "text.h"
@@ -160,6 +161,17 @@ void copy_name_into_space(pocket* source, int mode) {
             source->ref_count--;
             temps_pop(&hs);
             return;
+        }
+        if (is_file_backed(v)) [[unlikely]] {
+            // the value names its node: the copy's names the target
+            temps_node ht;
+            temps_push(&ht, add_ref(target));
+            pocket* copy = file_backed_variable_copy(sn_value(as_pocket(hs.pocket)), &ht.pocket);
+            temps_pop(&ht);
+            target = as_pocket(ht.pocket);
+            target->ref_count--;  // name nodes belong to their namespace
+            v = as_word(copy);
+            as_pocket(v)->ref_count--;  // the target takes the count below
         }
         if (is_pocket_word(v)) as_pocket(v)->ref_count++;
         release_slot(&sn_value(target));
