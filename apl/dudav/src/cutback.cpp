@@ -3,6 +3,7 @@
 // the deeper cut that gives a full workspace back some room.
 #include "fncall.h"
 #include <cstring>
+#include "selassign.h"
 #include "si.h"
 #include "wrapcall.h"
 #include "error.h"
@@ -159,7 +160,7 @@ pocket* si_cut_back(pocket* target) {
     temps_node hold;
     bool held = target != nullptr;
     if (held) temps_push(&hold, add_ref(target));
-    bool popped = false;
+    bool popped = false, group_cut = false;
     for (;;) {
         pocket* f = si_top();
         if (!f || (held && as_word(f) == hold.pocket)) break;
@@ -188,10 +189,12 @@ pocket* si_cut_back(pocket* target) {
         } else if (cls == FC_MISC) {
             si_pop_misc_frame();
         } else {
+            if (frame_tag(f) == frame_tag_of(FC_EVAL, 1) && (pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) group_cut = true;
             unlink_and_release_top();
         }
         if (held) popped = false;
     }
+    if (group_cut) selassi_after_cut_back();
     if (apl_thread_count > 1 && thread_chain_refresh_hook) thread_chain_refresh_hook();
     if (!held) return si_top();
     pocket* t = as_pocket(hold.pocket);

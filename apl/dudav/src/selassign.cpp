@@ -421,6 +421,23 @@ bool selassi_target_at(word off) {
     return false;
 }
 
+void selassi_after_cut_back() {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) continue;
+        word v = pword(f, EF_SPARE);
+        // the innermost group left owns the pending target, or read its own
+        if (!is_pocket_word(v) || is_reference_word(v)) return;
+        // its target waited while an inner group, now cut back, was pending
+        const int64_t* d = static_cast<const int64_t*>(pocket_data(as_pocket(v)));
+        selassi_target_offset = word(d[0]);
+        target_marks = uint8_t(d[1]);
+        release_slot(&pword(f, EF_SPARE));
+        return;
+    }
+    selassi_target_offset = 0;
+    target_marks = 0;
+}
+
 selassi_pending selassi_pending_take() {
     selassi_pending p{selassi_target_offset, target_marks};
     selassi_target_offset = 0;

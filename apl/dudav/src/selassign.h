@@ -30,6 +30,10 @@ extern word selassi_target_offset;
 // at the same offset.
 bool selassi_target_at(word off);
 
+// After frames were cut back past an open group: the pending target is the
+// innermost group's still open, none when none is.
+void selassi_after_cut_back();
+
 // The pending target, kept by each APL thread while another runs.
 struct selassi_pending {
     word offset;
