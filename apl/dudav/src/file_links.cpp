@@ -852,6 +852,20 @@ void links_check_after_load() {
 }
 
 // ---- file-backed variables ----
+// A placeholder naming the node and the link in the slots (read after the
+// allocation, which may move them), both counted.
+static pocket* new_file_backed(const word* node, const word* link) {
+    word* b = getspace(FBV_WORDS);
+    b[1] = 1;
+    b[2] = FILE_BACKED_FLAGS;
+    memset(b + 3, 0, (FBV_WORDS - 3) * sizeof(word));
+    b[4] = 1;
+    pocket* ph = reinterpret_cast<pocket*>(b);
+    pword(ph, 6) = as_word(add_ref(as_pocket(*node)));
+    pword(ph, 7) = as_word(add_ref(as_pocket(*link)));
+    return ph;
+}
+
 pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder) {
     pocket* link = link_of_holder(holder);
     if (!link) return nullptr;
@@ -870,15 +884,8 @@ pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder)
     pocket* node = symbol_lookup(path, n, ET_WCHAR32, new_symbol_node, 0);
     temps_node hn;
     temps_push(&hn, add_ref(node));
-    word* b = getspace(FBV_WORDS);
-    b[1] = 1;
-    b[2] = FILE_BACKED_FLAGS;
-    memset(b + 3, 0, (FBV_WORDS - 3) * sizeof(word));
-    b[4] = 1;
-    pocket* ph = reinterpret_cast<pocket*>(b);
+    pocket* ph = new_file_backed(&hn.pocket, &hk.pocket);
     node = as_pocket(hn.pocket);
-    pword(ph, 6) = as_word(add_ref(node));
-    pword(ph, 7) = as_word(add_ref(as_pocket(hk.pocket)));
     word old = sn_value(node);
     sn_value(node) = as_word(ph);  // the placeholder's count moves in
     sn_set_class(node, NC_VARIABLE);
@@ -893,18 +900,11 @@ pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder)
 }
 
 pocket* file_backed_variable_copy(word v, const word* node) {
-    temps_node hv;
-    temps_push(&hv, add_ref(as_pocket(v)));
-    word* b = getspace(FBV_WORDS);
-    b[1] = 1;
-    b[2] = FILE_BACKED_FLAGS;
-    memset(b + 3, 0, (FBV_WORDS - 3) * sizeof(word));
-    b[4] = 1;
-    pocket* ph = reinterpret_cast<pocket*>(b);
-    pword(ph, 6) = as_word(add_ref(as_pocket(*node)));
-    pword(ph, 7) = as_word(add_ref(as_pocket(pword(as_pocket(hv.pocket), 7))));
-    temps_pop(&hv);
-    release_word(hv.pocket);
+    temps_node hk;
+    temps_push(&hk, add_ref(as_pocket(pword(as_pocket(v), 7))));
+    pocket* ph = new_file_backed(node, &hk.pocket);
+    temps_pop(&hk);
+    release_word(hk.pocket);
     return ph;
 }
 

@@ -412,26 +412,34 @@ uint64_t count_of(const pocket* p) { return shape_product_checked(pocket_rank(p)
 
 }  // namespace
 
+static bool is_group_frame(pocket* f) {
+    return frame_tag(f) == frame_tag_of(FC_EVAL, 1) && (pword(f, EF_UNSET) & SELASSI_GROUP_CELL);
+}
+
+// The target a group's frame kept while an inner group's was pending becomes the pending one.
+static void take_saved_target(pocket* f) {
+    const int64_t* d = static_cast<const int64_t*>(pocket_data(as_pocket(pword(f, EF_SPARE))));
+    selassi_target_offset = word(d[0]);
+    target_marks = uint8_t(d[1]);
+    release_slot(&pword(f, EF_SPARE));
+}
+
 bool selassi_target_at(word off) {
     if (!selassi_target_offset || selassi_target_offset != off) return false;
     // a dfn's lines and a defined function's are lines of their own
     for (pocket* f = si_top(); f && !is_level_frame(f) && !is_dfn_frame(f); f = frame_link(f))
-        if (frame_tag(f) == frame_tag_of(FC_EVAL, 1) && (pword(f, EF_UNSET) & SELASSI_GROUP_CELL))
-            return !is_reference_word(pword(f, EF_SPARE));
+        if (is_group_frame(f)) return !is_reference_word(pword(f, EF_SPARE));
     return false;
 }
 
 void selassi_after_cut_back() {
     for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) continue;
+        if (!is_group_frame(f)) continue;
         word v = pword(f, EF_SPARE);
         // the innermost group left owns the pending target, or read its own
         if (!is_pocket_word(v) || is_reference_word(v)) return;
         // its target waited while an inner group, now cut back, was pending
-        const int64_t* d = static_cast<const int64_t*>(pocket_data(as_pocket(v)));
-        selassi_target_offset = word(d[0]);
-        target_marks = uint8_t(d[1]);
-        release_slot(&pword(f, EF_SPARE));
+        take_saved_target(f);
         return;
     }
     selassi_target_offset = 0;
@@ -478,13 +486,10 @@ void restore_pending_target() {
     selassi_target_offset = 0;
     target_marks = 0;
     for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) continue;
+        if (!is_group_frame(f)) continue;
         word v = pword(f, EF_SPARE);
         if (!is_pocket_word(v) || is_reference_word(v)) continue;
-        const int64_t* d = static_cast<const int64_t*>(pocket_data(as_pocket(v)));
-        selassi_target_offset = word(d[0]);
-        target_marks = uint8_t(d[1]);
-        release_slot(&pword(f, EF_SPARE));
+        take_saved_target(f);
         return;
     }
 }
