@@ -13,6 +13,7 @@
 #include "names.h"
 #include "si.h"
 #include "text.h"
+#include "tokens.h"
 #include "sysvars.h"
 
 static const char SRC[] = "space.c";
@@ -202,6 +203,29 @@ static void protect_function_space(pocket* f) {
     temps_pop(&hf);
 }
 
+// A :For of the function assigns its control names through its records:
+// a name moved to the new namespace is the one they assign from now on
+// (nothing allocates; the old node stays in its tree).
+static void control_names_follow(pocket* f, word old_node, word new_node) {
+    auto follow = [&](word* slot) {
+        if (*slot != old_node) return;
+        add_ref(as_pocket(new_node));
+        as_pocket(old_node)->ref_count--;
+        *slot = new_node;
+    };
+    for (word r = pword(f, CF_WORD4); is_pocket_word(r); r = pword(as_pocket(r), 3)) {
+        word* p = frame_payload(as_pocket(r));
+        if ((p[SR_OPENER] != KW_IN && p[SR_OPENER] != KW_INEACH) || !is_pocket_word(p[SR_NAMES])) continue;
+        pocket* names = as_pocket(p[SR_NAMES]);
+        if (pocket_kind_of(names) == KIND_TREE_NODE) {
+            follow(&p[SR_NAMES]);
+        } else if (pocket_kind_of(names) == KIND_NESTED_ARRAY && names->ref_count == 1) {
+            word* d = static_cast<word*>(pocket_data(names));
+            for (uint64_t i = 0, m = pocket_element_count(names); i < m; i++) follow(&d[i]);
+        }
+    }
+}
+
 // Moves F's localised names into the (new) current namespace. Every
 // allocation (the space frame, the new nodes, a private system-variable
 // block) is made before the first name moves, so an error leaves F's names
@@ -256,7 +280,9 @@ static void relocate_function_locals(pocket* f, temps_node* listed) {
         if (!e || !e[0]) continue;
         if (is_pocket_word(t[j])) {
             // the list takes over the old node's count from the entry
-            t[j] = move_local_entry(frame, k, as_pocket(t[j]));
+            word moved = t[j];
+            t[j] = move_local_entry(frame, k, as_pocket(moved));
+            control_names_follow(as_pocket(hf.pocket), t[j], moved);
             continue;
         }
         if (move_kind(as_pocket(e[0]), listed->pocket) != MOVE_SLOT) continue;
