@@ -318,10 +318,13 @@ TEST_F(FileLinks, AFileReachedThroughALinkIsWrittenWhereItLies) {
         const char* what;
         kind how;
         mode_t mode = 0640;  // a read-only file is refused, by any of its names
+        bool deleted = false;  // the file is deleted after it was read: it is made again where the link names
     };
     const link_case cases[] = {{"symbolic link", SYMBOLIC}, {"symbolic link to a symbolic link", TWO_SYMBOLIC},
                                {"hard link", HARD}, {"symbolic link, read-only file", SYMBOLIC, 0440},
-                               {"hard link, read-only file", HARD, 0440}};
+                               {"hard link, read-only file", HARD, 0440},
+                               {"symbolic link, its file deleted", SYMBOLIC, 0640, true},
+                               {"symbolic link to a symbolic link, its file deleted", TWO_SYMBOLIC, 0640, true}};
     int k = 0;
     for (const link_case& c : cases) {
         std::string folder = dir() + "/through" + std::to_string(k++), real = folder + "/real/n.apln";
@@ -338,6 +341,7 @@ TEST_F(FileLinks, AFileReachedThroughALinkIsWrittenWhereItLies) {
         if (c.how == HARD) ASSERT_EQ(::link(real.c_str(), name.c_str()), 0);
         release_slot(&holder.pocket);
         ASSERT_EQ(read(name), 0) << c.what;
+        if (c.deleted) ASSERT_EQ(unlink(real.c_str()), 0) << c.what;
         temps_node lines;
         temps_push(&lines, lines_vector({U"v←2"}));
         bool writable = c.mode & 0200;
@@ -354,7 +358,7 @@ TEST_F(FileLinks, AFileReachedThroughALinkIsWrittenWhereItLies) {
         ASSERT_EQ(lstat(name.c_str(), &by_name), 0);
         ASSERT_EQ(stat(real.c_str(), &of_real), 0);
         EXPECT_EQ(S_ISLNK(by_name.st_mode), c.how != HARD) << c.what;
-        EXPECT_EQ(of_real.st_mode & 0777, c.mode) << c.what;
+        if (!c.deleted) EXPECT_EQ(of_real.st_mode & 0777, c.mode) << c.what;   // a file made again takes the usual mode
         if (c.how == HARD) {
             EXPECT_EQ(by_name.st_ino, of_real.st_ino) << c.what;
             EXPECT_EQ(of_real.st_nlink, 2u) << c.what;

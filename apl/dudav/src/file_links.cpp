@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -569,9 +570,41 @@ int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
 // The file the path names, written where it lies: a symbolic link is
 // followed to the file, so the link stays; a file with other names is written
 // in place, as a new file renamed over one name would part it from the rest.
+// The file a symbolic link names when that file is gone: the link's chain
+// followed by hand (a relative link counts from its own folder). false when
+// the path is no link or the chain does not end.
+bool dangling_link_target(const char* path, char* out, size_t cap) {
+    constexpr int MAX_HOPS = 40;   // as the system's own resolution allows
+    size_t len = strlen(path);
+    if (len >= cap) return false;
+    memcpy(out, path, len + 1);
+    struct stat st;
+    if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    for (int hop = 0; hop < MAX_HOPS; hop++) {
+        if (lstat(out, &st) != 0) return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode)) return false;
+        char link[PATH_MAX];
+        ssize_t k = readlink(out, link, sizeof link - 1);
+        if (k <= 0) return false;
+        link[k] = 0;
+        if (link[0] == '/') {
+            if (size_t(k) >= cap) return false;
+            memcpy(out, link, size_t(k) + 1);
+            continue;
+        }
+        const char* slash = strrchr(out, '/');
+        size_t dir = slash ? size_t(slash - out) + 1 : 0;
+        if (dir + size_t(k) >= cap) return false;
+        memmove(out + dir, link, size_t(k) + 1);
+    }
+    return false;
+}
+
 int write_through(const char* path, const uint8_t* b, uint64_t n) {
     char* real = realpath(path, nullptr);
-    const char* target = real ? real : path;
+    // a link whose file was deleted: the file is made again where it named
+    static char gone[PATH_MAX];
+    const char* target = real ? real : dangling_link_target(path, gone, sizeof gone) ? gone : path;
     struct stat st;
     int e;
     if (stat(target, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
