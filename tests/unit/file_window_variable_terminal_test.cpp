@@ -24,6 +24,15 @@ std::string read_file(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The file opened in an edit window by its path and the window left as it is.
+::testing::AssertionResult open_and_leave(pty_session& s, const std::string& file, const std::string& caption) {
+    s.type(")ED file://" + file + "\r");
+    if (!s.wait_for(caption)) return ::testing::AssertionFailure() << "no window\n" << s.screen.text();
+    s.type(EP);
+    if (!s.wait_until(gone, caption.c_str(), 5000)) return ::testing::AssertionFailure() << "not left\n" << s.screen.text();
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(FileWindowVariable, AFileOpenedByItsPathBecomesAFileBackedVariable) {
@@ -34,11 +43,8 @@ TEST(FileWindowVariable, AFileOpenedByItsPathBecomesAFileBackedVariable) {
     // every pocket moves at each allocation: a pointer held across one shows
     pty_session s(16, 150, {"-DS"});
     ASSERT_TRUE(s.wait_ready());
-    s.type(")ED file://" + file + "\r");
     const std::string caption = " " + file + " (";
-    ASSERT_TRUE(s.wait_for(caption)) << s.screen.text();
-    s.type(EP);
-    ASSERT_TRUE(s.wait_until(gone, caption.c_str(), 5000)) << s.screen.text();
+    ASSERT_TRUE(open_and_leave(s, file, caption));
     // the name is the path; it is a variable linked to the file
     s.type("'=',(⍕≢5177⌶⍬),(⍕3⊃⊃5177⌶⍬),(⍕(4⊃⊃5177⌶⍬)≡'" + file + "'),(⍕(⊂'" + file + "')∊↓⎕NL 2),'='\r");
     ASSERT_TRUE(s.wait_for("\n=1211=\n")) << s.screen.text();
@@ -73,11 +79,8 @@ TEST(FileWindowVariable, ACopiedFileBackedVariableIsSavedAsTheCopysOwn) {
     std::ofstream(file, std::ios::binary) << "one\n";
     pty_session s(16, 150, {"-DS"});
     ASSERT_TRUE(s.wait_ready());
-    s.type(")ED file://" + file + "\r");
     const std::string caption = " " + file + " (";
-    ASSERT_TRUE(s.wait_for(caption)) << s.screen.text();
-    s.type(EP);
-    ASSERT_TRUE(s.wait_until(gone, caption.c_str(), 5000)) << s.screen.text();
+    ASSERT_TRUE(open_and_leave(s, file, caption));
     s.type(")SAVE " + ws + "\r)CLEAR\r)COPY " + ws + "\r'ns'⎕NS'' ⋄ ns.⎕CY'" + ws + "'\r");
     s.type(")WSID " + again + "\r)SAVE\r)LOAD " + again + "\r");
     ASSERT_TRUE(s.wait_for(again + ".tws saved")) << s.screen.text();

@@ -399,11 +399,14 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
     }
 }
 
+bool is_group_frame(pocket* f) {
+    return frame_tag(f) == frame_tag_of(FC_EVAL, 1) && (pword(f, EF_UNSET) & SELASSI_GROUP_CELL);
+}
+
 // The innermost selective group open on the state indicator.
 pocket* open_group_frame() {
     for (pocket* f = si_top(); f && !is_level_frame(f); f = frame_link(f))
-        if (frame_tag(f) == frame_tag_of(FC_EVAL, 1) && (pword(f, EF_UNSET) & SELASSI_GROUP_CELL))
-            return f;
+        if (is_group_frame(f)) return f;
     return nullptr;
 }
 
@@ -411,10 +414,6 @@ pocket* open_group_frame() {
 uint64_t count_of(const pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
 
 }  // namespace
-
-static bool is_group_frame(pocket* f) {
-    return frame_tag(f) == frame_tag_of(FC_EVAL, 1) && (pword(f, EF_UNSET) & SELASSI_GROUP_CELL);
-}
 
 // The target a group's frame kept while an inner group's was pending becomes the pending one.
 static void take_saved_target(pocket* f) {
@@ -473,7 +472,7 @@ void save_pending_target() {
     d[0] = int64_t(selassi_target_offset);
     d[1] = target_marks;
     for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) continue;
+        if (!is_group_frame(f)) continue;
         if (pword(f, EF_SPARE)) break;  // that group's target was read: nothing pends
         pword(f, EF_SPARE) = as_word(v);
         return;
@@ -1029,7 +1028,7 @@ void selassi_monadic_up_arrow() {
 
 void selassi_close_group() {
     pocket* f = si_top();
-    if (!f || frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) return;
+    if (!f || !is_group_frame(f)) return;
     if (!is_pocket_word(Rslt.pocket)) return;  // a call still to come
     if (!is_reference_word(pword(f, EF_SPARE))) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 3);
     word rw = Rslt.pocket;
